@@ -1,0 +1,113 @@
+// CQVLog: the module's single, process-wide diagnostic log.
+#ifndef ZARAZOD_QVLOG_H_
+#define ZARAZOD_QVLOG_H_
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <zarazod/export.h>
+#include <zarazod/qverror.h>
+#include <zarazod/qvstring.h>
+#include <zarazod/qvtextfile.h>
+#include <zarazod/wintypes.h>
+
+namespace qvlib {
+
+// Level bits: each kind of line belongs to one bit of the mask.
+constexpr DWORD LOG_LEVEL_ERROR = 0x01;
+constexpr DWORD LOG_LEVEL_WARNING = 0x02;
+constexpr DWORD LOG_LEVEL_TRACE = 0x04;
+constexpr DWORD LOG_LEVEL_INFO = 0x08;
+constexpr DWORD LOG_LEVEL_VARIABLE = 0x20;
+
+// One UTF-16LE file of time-stamped lines, named after the host executable
+// (or a configured base) with the time of opening and a sequence number,
+// configured by QV_LOG.INI beside the host executable and rotated by date or
+// size. Any thread may log: every line is written whole under a re-entrant
+// lock, and logging never throws nor stops the caller; a line that cannot
+// be written is lost and reported only by the 0 result.
+class ZARAZOD_API CQVLog {
+ public:
+  // The single object, built on the first call (the module entry makes it)
+  // and destroyed at process exit.
+  static CQVLog* GetInstance();
+
+  // Hosts use GetInstance; tests may make private instances.
+  CQVLog();
+  CQVLog(const CQVLog&) = delete;
+  CQVLog& operator=(const CQVLog&) = delete;
+  // Releases the file and the lock; writes no footer.
+  virtual ~CQVLog();
+
+  // printf-style wide formats (Windows conventions). 1 when the line was
+  // written, else 0. LogError adds the text of the thread's last error.
+  int LogError(const wchar_t* format, ...);
+  int LogWarning(const wchar_t* format, ...);
+  int LogInfo(const wchar_t* format, ...);
+  // "Name(argument format)" and its values; the entry line stands at the
+  // caller's depth, the lines of the traced function one level deeper.
+  int LogEnter(const wchar_t* signature, ...);
+  // Each returns what it was given.
+  int LogExit();
+  int LogExitReturn(int value);
+  DWORD LogExitReturnHex(DWORD value);
+  const wchar_t* LogExitReturnString(const wchar_t* text);
+  int LogVariable(const wchar_t* name, int value, int hex, int forceFlush);
+  int LogEnterToStream(std::wostream& stream, const wchar_t* name);
+  int LogExitToStream(std::wostream& stream, const wchar_t* name,
+                      const std::wostringstream& valueStream);
+  int LogExitToStream(std::wostream& stream, const wchar_t* name,
+                      const std::wstringstream& valueStream);
+
+  void SetLevel(DWORD mask);
+  DWORD GetLevel();
+  // The base of the file names; empty means the host executable's path.
+  void SetPath(const wchar_t* path);
+  // The current file's full name; empty while no file is open.
+  CQVString GetFileName();
+
+  // Names, creates and heads a new file (or, continued, the next file of a
+  // rotation). True when a file is open afterwards.
+  bool Open(bool useIni, bool continued);
+  // Writes the footer and closes the file. True when a file was closed.
+  bool Close(bool rotating);
+  // Reads the "log" section of QV_LOG.INI beside the host executable.
+  bool ReadConfig();
+  // Rotates by date and by size as configured; runs before every write.
+  void CheckRotation();
+
+  CQVError m_error;
+  CQVString m_basePath;
+  CQVString m_fileName;
+  std::vector<std::wstring> m_callNames;
+  BOOL m_flush;
+  BOOL m_savedFlush;
+  BOOL m_isOpen;
+  BOOL m_useIni;
+  DWORD m_level;
+  BOOL m_encrypt;
+  BOOL m_compress;
+  CRITICAL_SECTION m_lock;
+  CQVTextFile m_file;
+  int64_t m_lastStamp;
+  uint32_t m_depth;
+  std::wstring m_indentUnit;
+  int32_t m_openCount;
+  int32_t m_maxFileSizeMB;
+  SYSTEMTIME m_openTime;
+  BYTE m_rotateByDate;
+  BYTE m_rotateBySize;
+  BYTE m_logOnlyLatestFunction;
+
+ protected:
+  int WriteStamped(const wchar_t* text, BOOL forceFlush);
+  int WriteRaw(const wchar_t* text, BOOL forceFlush);
+  int EnsureOpen();
+  void AppendIndent(CQVString& text);
+};
+
+}  // namespace qvlib
+
+#endif  // ZARAZOD_QVLOG_H_

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# check_install.sh BUILD_DIR HOST_SOURCE_DIR CMAKE CXX
+set -euo pipefail
+build=$1 host_src=$2 cmake=$3 cxx=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+# The port's Windows-named headers must never reach a host's include path.
+if find "$prefix" -iname 'windows.h' -o -iname 'winerror.h' | grep -q .; then
+  echo "installed tree holds a Windows-named header" >&2
+  exit 1
+fi
+test -f "$prefix/include/zarazod/zarazod.h"
+libdir=$(dirname "$(find "$prefix" -name libZARAZOD2.so | head -n1)")
+
+run_host() {
+  local exe=$1 dir
+  dir=$(dirname "$exe")
+  out=$(cd "$dir" && LD_LIBRARY_PATH="$libdir" "$exe")
+  case "$out" in
+    C:*"$(basename "$exe")".*_1.log) ;;
+    *) echo "host printed '$out'" >&2; exit 1 ;;
+  esac
+  ls "$dir"/*.log >/dev/null
+}
+
+# 1. pkg-config
+mkdir -p "$work/pc"
+PKG_CONFIG_PATH="$libdir/pkgconfig" \
+  "$cxx" -std=c++17 -o "$work/pc/host" "$host_src/host.cpp" \
+  $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs zarazod2)
+run_host "$work/pc/host"
+
+# 2. find_package
+"$cmake" -S "$host_src" -B "$work/cm" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+"$cmake" --build "$work/cm" >/dev/null
+run_host "$work/cm/host"
+echo "installed tree: pkg-config and find_package hosts built and ran"

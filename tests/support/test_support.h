@@ -1,0 +1,67 @@
+// Helpers the tests share: private folders, file bytes, UTF-16 text and
+// child processes. They use POSIX directly, never the code under test.
+#ifndef ZARAZOD_TESTS_SUPPORT_TEST_SUPPORT_H_
+#define ZARAZOD_TESTS_SUPPORT_TEST_SUPPORT_H_
+
+#include <string>
+#include <vector>
+
+namespace zztest {
+
+// A fresh folder of its own under $TMPDIR (or /tmp), removed with all its
+// content when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + relative.
+  std::string File(const std::string& relative) const;
+  // The Windows form of File(relative): C:\tmp\...\relative.
+  std::wstring WinPath(const std::string& relative = "") const;
+
+ private:
+  std::string path_;
+};
+
+// "/a/b" -> L"C:\\a\\b" (UTF-8 decoded).
+std::wstring ToWindowsPath(const std::string& posix_path);
+std::string Utf8(const std::wstring& text);
+std::wstring Widen(const std::string& utf8);
+
+bool FileExists(const std::string& path);
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+void MakeDirs(const std::string& path);
+// Names in the folder, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string& path);
+
+// UTF-16LE bytes <-> wide text; surrogate pairs are joined and split.
+std::wstring DecodeUtf16Le(const std::string& bytes);
+std::string EncodeUtf16Le(const std::wstring& text);
+// Splits at "\r\n"; a last piece without a line end is kept.
+std::vector<std::wstring> SplitLines(const std::wstring& text);
+
+struct ProcessResult {
+  int exit_code = -1;  // 128 + signal when killed by one
+  std::string out;
+  std::string err;
+};
+// Runs argv[0] (a path) with the environment of this process plus
+// `extra_env` entries "NAME=value" (an entry "NAME=" with nothing after the
+// sign removes NAME), in `cwd` when not empty, and waits for it.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& extra_env = {},
+                         const std::string& cwd = "");
+
+// Copies an executable into `dir` (keeping its name unless `new_name` is
+// given) and returns the copy's path: a host "lives" where the test wants.
+std::string CopyExecutable(const std::string& from, const std::string& dir,
+                           const std::string& new_name = "");
+
+}  // namespace zztest
+
+#endif  // ZARAZOD_TESTS_SUPPORT_TEST_SUPPORT_H_
