@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# check_exports.sh MODULE: the module exports only its C entry points and
+# the support classes hosts share; everything else stays hidden.
+set -euo pipefail
+module=$1
+allowed_c='^(_QV_Factory_Creation_Function_CQVODDManager|GetLibXmlInterface|DllRegisterServer|DllUnregisterServer|DllGetClassObject|DllCanUnloadNow|SysAllocString|SysAllocStringLen|SysFreeString|SysStringLen)$'
+allowed_cxx='^(qvlib::(CQVError|CQVString|CQVPathString|CQVFile|CQVTextFile|CQVLog)::|qvlib::operator\+|(typeinfo|typeinfo name|vtable) for qvlib::(CQVError|CQVString|CQVPathString|CQVFile|CQVTextFile|CQVLog)$)'
+bad=0
+while read -r sym; do
+  [ -z "$sym" ] && continue
+  if [[ $sym == _Z* ]]; then
+    plain=$(echo "$sym" | c++filt)
+    [[ $plain =~ $allowed_cxx ]] || { echo "unexpected export: $plain" >&2; bad=1; }
+  else
+    [[ $sym =~ $allowed_c ]] || { echo "unexpected export: $sym" >&2; bad=1; }
+  fi
+done < <(nm -D --defined-only "$module" | awk '{print $3}')
+nm -D --defined-only "$module" | grep -q 'CQVLog11GetInstance' \
+  || { echo "the log is not exported" >&2; bad=1; }
+exit $bad
