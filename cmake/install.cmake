@@ -27,6 +27,8 @@ install(FILES
   ${PROJECT_BINARY_DIR}/ZARAZOD2ConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZARAZOD2)
 
+file(RELATIVE_PATH ZZ_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" ZZ_PC_TO_PREFIX "${ZZ_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zarazod2.pc.in
   ${PROJECT_BINARY_DIR}/zarazod2.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zarazod2.pc

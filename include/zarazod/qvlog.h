@@ -2,6 +2,8 @@
 #ifndef ZARAZOD_QVLOG_H_
 #define ZARAZOD_QVLOG_H_
 
+#include <stdarg.h>
+
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -27,7 +29,9 @@ constexpr DWORD LOG_LEVEL_VARIABLE = 0x20;
 // configured by QV_LOG.INI beside the host executable and rotated by date or
 // size. Any thread may log: every line is written whole under a re-entrant
 // lock, and logging never throws nor stops the caller; a line that cannot
-// be written is lost and reported only by the 0 result.
+// be written is lost and reported only by the 0 result. Line operations
+// leave the thread's last error as the caller had it, so a caller can log a
+// failure and then read its code.
 class ZARAZOD_API CQVLog {
  public:
   // The single object, built on the first call (the module entry makes it)
@@ -102,10 +106,39 @@ class ZARAZOD_API CQVLog {
   BYTE m_logOnlyLatestFunction;
 
  protected:
+  // The write path, under m_lock: rotation check, reopening in forced-flush
+  // mode, the append, the flush. WriteStamped puts "[local time] " first;
+  // WriteRaw writes the text as it is. forceFlush flushes this one write
+  // even outside forced-flush mode. 1 when the text was written.
   int WriteStamped(const wchar_t* text, BOOL forceFlush);
   int WriteRaw(const wchar_t* text, BOOL forceFlush);
+  // In forced-flush mode opens the existing file again (sharing read only)
+  // and moves to its end; otherwise nothing. 0 with the file's code in
+  // m_error when the file cannot be opened.
   int EnsureOpen();
+  // Appends m_indentUnit m_depth times.
   void AppendIndent(CQVString& text);
+
+ private:
+  // Steps shared by every line operation; the caller holds m_lock. False
+  // (nothing to write) when the log is closed, which stores code 10, or when
+  // `levelBit` is off; otherwise the rotation check has run.
+  bool BeginLine(DWORD levelBit);
+  // Writes the indentation, `body` and the line end as one stamped line;
+  // the caller holds m_lock. The result is that of the last write.
+  int WriteLine(const std::wstring& body, BOOL forceFlush);
+  // WriteStamped (`stamped`) and WriteRaw.
+  int WriteText(const wchar_t* text, BOOL forceFlush, bool stamped);
+  int LogFormatted(DWORD levelBit, const wchar_t* prefix,
+                   const wchar_t* format, va_list arguments);
+  // The LogExit family: with a non-empty call-name stack, pops it and
+  // writes "Exiting  ", the name and `resultFormat` filled. 1 when written.
+  int LogExitLine(const wchar_t* resultFormat, ...);
+  int LogExitToStreamText(std::wostream& stream, const wchar_t* name,
+                          const std::wstring& value);
+  // "[stamp] ", the indentation and `text` with CR LF to the caller's
+  // stream, which is flushed; the caller holds m_lock.
+  int WriteToStream(std::wostream& stream, const std::wstring& text);
 };
 
 }  // namespace qvlib

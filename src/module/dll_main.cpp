@@ -1,1 +1,24 @@
-// Placeholder until the module entry lands.
+// The module entry: what happens when the module is attached to a process.
+#include "module/module_entry.h"
+
+namespace {
+
+BOOL AttachProcess(HINSTANCE instance) {
+  (void)instance;
+  // First the COM server's proxy/stub notes the module handle (`instance`).
+  // Then the log location from the product's settings goes to
+  // CQVLog::SetPath, before the log's level is set.
+  qvlib::StartProcessLog();
+  // Last the COM server module keeps the handle, and the load is refused
+  // when its own initialisation failed.
+  return TRUE;
+}
+
+}  // namespace
+
+// Detaching and thread events need nothing: the log lives until the process
+// ends and writes no footer.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+  if (reason == DLL_PROCESS_ATTACH) return AttachProcess(instance);
+  return TRUE;
+}

@@ -15,6 +15,10 @@ while read -r sym; do
     [[ $sym =~ $allowed_c ]] || { echo "unexpected export: $sym" >&2; bad=1; }
   fi
 done < <(nm -D --defined-only "$module" | awk '{print $3}')
-nm -D --defined-only "$module" | grep -q 'CQVLog11GetInstance' \
-  || { echo "the log is not exported" >&2; bad=1; }
+exports=$(nm -D --defined-only "$module")
+for needed in _ZN5qvlib6CQVLog11GetInstanceEv _ZN5qvlib6CQVLog7LogInfoEPKwz \
+              _ZN5qvlib9CQVString6FormatEPKwz _ZN5qvlib13CQVPathString12AddBackslashEv \
+              _ZN5qvlib11CQVTextFile11WriteStringEPKw _ZN5qvlib8CQVError12GetErrorTextEv; do
+  grep -q " $needed\$" <<<"$exports" || { echo "not exported: $needed" >&2; bad=1; }
+done
 exit $bad

@@ -42,16 +42,29 @@ BOOL CloseHandle(HANDLE hObject);
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
 
-// A module handle is the load address of the ELF object, as on Windows. NULL
-// names the host executable. A name matches a loaded object whose file name
-// equals it case-insensitively; "NAME.dll" also matches "libNAME.so".
+// A module handle is the address where the ELF object's first loaded
+// segment starts, the image base as on Windows: dladdr's dli_fbase for any
+// address inside it, for the executable as for shared objects. NULL names
+// the host executable. A name matches a loaded object whose file name
+// equals it case-insensitively; "NAME.dll" also matches "libNAME.so" and
+// "NAME.so", "NAME.exe" the executable "NAME", and a name without an
+// extension is taken as "NAME.dll". A name with a path must match the whole
+// path. Not loaded: NULL and ERROR_MOD_NOT_FOUND.
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
-// The module's full path in Windows form (C:\usr\bin\host). Truncates like
-// Win32: a too small buffer gets nSize - 1 characters, a terminator, and
-// ERROR_INSUFFICIENT_BUFFER.
+// The module's full path in Windows form (C:\usr\bin\host); NULL is the
+// host executable (/proc/self/exe, or the path winapi/testing.h sets).
+// Returns the length without the terminator. Truncates like Win32: a too
+// small buffer gets nSize - 1 characters and a terminator, the result is
+// nSize and the last error ERROR_INSUFFICIENT_BUFFER. An unknown handle
+// gives 0 and ERROR_MOD_NOT_FOUND.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
-// String resources of a module (winapi/resources.h registers them). Returns
-// the length copied, 0 when the string does not exist.
+// String resources of a module (winapi/resources.h registers them); NULL
+// is the host executable. Copies at most cchBufferMax - 1 characters and a
+// terminator and returns the number copied; a string that does not exist
+// gives 0, an empty buffer and ERROR_RESOURCE_NAME_NOT_FOUND. With
+// cchBufferMax 0, lpBuffer receives a read-only pointer to the string
+// itself (valid until the process ends) and its length is returned. A null
+// lpBuffer gives 0 and ERROR_INVALID_PARAMETER.
 int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer,
                 int cchBufferMax);
 
@@ -71,10 +84,19 @@ int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer,
 #define LOCALE_USER_DEFAULT 0x0400
 
 // FORMAT_MESSAGE_FROM_SYSTEM: our own short English texts for the common
-// Win32 codes, each ending in "\r\n" as the system's do; an unknown code
-// gives 0 and ERROR_MR_MID_NOT_FOUND. Arguments are ignored (inserts are not
-// supported); FORMAT_MESSAGE_ALLOCATE_BUFFER stores a LocalAlloc'd pointer
-// in lpBuffer.
+// Win32 codes (also in their HRESULT_FROM_WIN32 form) and COM results, each
+// ending in "\r\n" as the system's do, whatever the language asked for; an
+// unknown code gives 0 and ERROR_MR_MID_NOT_FOUND. FROM_HMODULE finds no
+// message tables (with FROM_SYSTEM the system's are searched).
+// FORMAT_MESSAGE_FROM_STRING takes lpSource as the text and expands its
+// escapes (%n %0 %% %. %! and the like). Inserts (%1...) are kept as written
+// with FORMAT_MESSAGE_IGNORE_INSERTS and are not supported without it (0
+// and ERROR_INVALID_PARAMETER); Arguments are never read. A non-zero
+// FORMAT_MESSAGE_MAX_WIDTH_MASK value drops the text's own line breaks (no
+// wrapping is done). The result counts the characters without the
+// terminator; a buffer of fewer than that plus one gives 0 and
+// ERROR_INSUFFICIENT_BUFFER. FORMAT_MESSAGE_ALLOCATE_BUFFER stores a
+// LocalAlloc'd pointer (at least nSize characters) in *(LPWSTR*)lpBuffer.
 DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId,
                      DWORD dwLanguageId, LPWSTR lpBuffer, DWORD nSize,
                      va_list* Arguments);
@@ -85,8 +107,22 @@ typedef HANDLE HLOCAL;
 #define LMEM_FIXED 0x0000
 #define LMEM_ZEROINIT 0x0040
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+// Blocks are always fixed (the handle is the address). LocalFree returns
+// NULL.
 HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes);
 HLOCAL LocalFree(HLOCAL hMem);
+
+// The process heap (the only heap). HeapAlloc fails with NULL and, as on
+// Windows, without setting the last error; HEAP_ZERO_MEMORY zeroes a new
+// block, and the part a HeapReAlloc adds. HeapSize gives the size asked
+// for, (SIZE_T)-1 on failure.
+#define HEAP_ZERO_MEMORY 0x00000008
+#define HEAP_REALLOC_IN_PLACE_ONLY 0x00000010
+HANDLE GetProcessHeap(void);
+LPVOID HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes);
+LPVOID HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes);
+BOOL HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
+SIZE_T HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
 
 // ---- Code pages -------------------------------------------------------------
 
@@ -103,14 +139,25 @@ HLOCAL LocalFree(HLOCAL hMem);
 // The ANSI code page of this platform is UTF-8 (GetACP answers 65001), as on
 // a Windows system set to use UTF-8: narrow text on POSIX is UTF-8.
 UINT GetACP(void);
-// cbMultiByte -1 converts up to and including the terminator. cchWideChar 0
-// measures. Invalid sequences become U+FFFD unless MB_ERR_INVALID_CHARS
-// (then 0 and ERROR_NO_UNICODE_TRANSLATION).
+// CP_ACP, CP_OEMCP, CP_THREAD_ACP and CP_UTF8 are all UTF-8; another code
+// page gives 0 and ERROR_INVALID_PARAMETER, a flag other than those defined
+// above ERROR_INVALID_FLAGS (MB_PRECOMPOSED is accepted and changes
+// nothing). A wide character holds a whole code point: no surrogate pairs.
+// cbMultiByte -1 converts up to and including the terminator; 0, a null
+// string, a negative output size or a null output with a non-zero size give
+// 0 and ERROR_INVALID_PARAMETER. cchWideChar 0 measures; an output that
+// does not fit gives 0 and ERROR_INSUFFICIENT_BUFFER. Ill-formed sequences
+// become U+FFFD (one per maximal ill-formed part) unless
+// MB_ERR_INVALID_CHARS (then 0 and ERROR_NO_UNICODE_TRANSLATION).
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
                         int cbMultiByte, LPWSTR lpWideCharStr,
                         int cchWideChar);
-// Characters that cannot be encoded (lone surrogates) become the default
-// character ("?" or lpDefaultChar) and set *lpUsedDefaultChar.
+// Same arguments rules. Characters that cannot be encoded (lone surrogates,
+// values above U+10FFFF) become the default character ("?", or the first
+// character of lpDefaultChar) and set *lpUsedDefaultChar, for every code
+// page; with WC_ERR_INVALID_CHARS they give 0 and
+// ERROR_NO_UNICODE_TRANSLATION instead. A character is never split at the
+// end of a too small buffer.
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,
                         int cchWideChar, LPSTR lpMultiByteStr,
                         int cbMultiByte, LPCSTR lpDefaultChar,
@@ -133,16 +180,38 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,
 #define IS_TEXT_UNICODE_NOT_UNICODE_MASK 0x0F00
 #define IS_TEXT_UNICODE_NOT_ASCII_MASK 0xF000
 
-// The documented statistical tests, applied to the platform's wide
-// characters (4-byte units here): "Unicode" text is an array of WCHAR. With
-// lpiResult NULL every test is run; otherwise the tests asked for and only
-// those bits are reported back.
+// The documented tests, applied to the platform's wide characters (4-byte
+// units in native order here): "Unicode" text is an array of WCHAR.
+//   SIGNATURE / REVERSE_SIGNATURE  the first unit is U+FEFF / byte-swapped
+//   ASCII16        every unit is below 0x80
+//   CONTROLS       some unit is CR, LF, TAB, VT, FF or ^Z
+//   STATISTICS     nine in ten of the non-NUL units are printable
+//                  characters or those controls
+//   REVERSE_*      the same on byte-swapped units, tried only when the
+//                  units are not plausible as they stand
+//   ILLEGAL_CHARS  some unit is not a Unicode scalar value, or U+FFFE/FFFF
+//   ODD_LENGTH     iSize is not a multiple of sizeof(WCHAR)
+//   NULL_BYTES     a zero byte has non-zero bytes after it (8-bit text has
+//                  none)
+//   DBCS_LEADBYTE  never: the ANSI code page is UTF-8
+// With lpiResult NULL every test is run; otherwise only the tests asked for
+// in *lpiResult are run and their results stored back there. The answer is
+// TRUE when one of the UNICODE_MASK tests passed and none of the
+// NOT_UNICODE_MASK or REVERSE_MASK tests did. A narrow string and a wide
+// string of ordinary text are told apart reliably: four bytes of narrow
+// text never form a Unicode scalar value. A null buffer or a size of 0 or
+// less gives FALSE.
 BOOL IsTextUnicode(const void* lpv, int iSize, LPINT lpiResult);
 
 // ---- Time -----------------------------------------------------------------
 
 // Every function here reads the port clock (winapi/clock.h), which tests
-// may switch to virtual time.
+// may switch to virtual time. Local time follows the C library's time zone
+// (TZ, as last loaded by tzset). FileTimeToLocalFileTime and its inverse
+// use the offset in force at the instant converted. FileTimeToSystemTime
+// refuses values of 2^63 and above, SystemTimeToFileTime fields out of
+// range (the day of the week is ignored): FALSE and
+// ERROR_INVALID_PARAMETER.
 void GetSystemTime(LPSYSTEMTIME lpSystemTime);
 void GetLocalTime(LPSYSTEMTIME lpSystemTime);
 void GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
@@ -175,7 +244,10 @@ void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 
 // Events, manual- or auto-reset. Names are accepted and ignored (no
-// cross-process events). On the virtual clock a timed wait that is not
+// cross-process events). WaitForSingleObject waits on events (and other
+// winapi::Waitable objects); any other handle gives WAIT_FAILED and
+// ERROR_INVALID_HANDLE, a timeout WAIT_TIMEOUT. A set auto-reset event
+// releases one wait. On the virtual clock a timed wait that is not
 // satisfied at once moves the clock to its deadline and times out, as Sleep
 // does; an INFINITE wait blocks until the event is set.
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
@@ -185,6 +257,7 @@ BOOL ResetEvent(HANDLE hEvent);
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 void Sleep(DWORD dwMilliseconds);
 
+// The kernel's thread and process ids.
 DWORD GetCurrentThreadId(void);
 DWORD GetCurrentProcessId(void);
 
@@ -256,66 +329,148 @@ LONG InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange,
 
 typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 
-// Share modes are enforced among the handles of this process, as Win32 does
-// (a conflicting open fails with ERROR_SHARING_VIOLATION); other processes
-// are not constrained. A directory opens only with
-// FILE_FLAG_BACKUP_SEMANTICS (else ERROR_ACCESS_DENIED). CREATE_ALWAYS and
-// OPEN_ALWAYS on an existing file succeed with last error
-// ERROR_ALREADY_EXISTS. Security attributes and the template are ignored.
+// Files and directories. Paths follow winapi/path.h: C: is the POSIX tree,
+// other letters the volumes of winapi/drives.h (the optical drives), "\\.\X:"
+// a drive as a device. Every function sets the last error on failure, and
+// leaves it alone on success unless it says otherwise.
+//
+// Access: GENERIC_READ, GENERIC_WRITE, GENERIC_ALL and the FILE_* rights; 0
+// asks for no access (information only), allowed on files and directories
+// and never in conflict with anything. Share modes are enforced among this
+// process's handles of a file, as Win32 does: an open whose access an open
+// handle does not share, or whose share mode does not allow an open
+// handle's access, fails with ERROR_SHARING_VIOLATION, and so do deleting
+// and renaming a file that is open without FILE_SHARE_DELETE. Other
+// processes are not constrained.
+//
+// Dispositions: CREATE_NEW fails on an existing entry (ERROR_FILE_EXISTS);
+// CREATE_ALWAYS and OPEN_ALWAYS succeed on one with the last error
+// ERROR_ALREADY_EXISTS, and with ERROR_SUCCESS when they created it;
+// OPEN_EXISTING and TRUNCATE_EXISTING (which needs GENERIC_WRITE) fail on a
+// missing entry with ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when its
+// directory is missing too. A directory opens only with
+// FILE_FLAG_BACKUP_SEMANTICS and never for writing (ERROR_ACCESS_DENIED); a
+// read-only file never opens for writing, truncating or deleting
+// (ERROR_ACCESS_DENIED), even for root. A new file gets the READONLY, HIDDEN
+// and SYSTEM attributes asked for. FILE_FLAG_DELETE_ON_CLOSE removes the
+// file when its last handle closes. FILE_FLAG_OVERLAPPED is refused
+// (ERROR_INVALID_PARAMETER); the other flags are accepted and change
+// nothing. Handles are not inherited by child processes. Security
+// attributes and the template are ignored.
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                    DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
                    HANDLE hTemplateFile);
-// Overlapped I/O is not supported (lpOverlapped must be NULL).
+// At the handle's position, which is the handle's own. Reading needs read
+// access and writing write access (ERROR_ACCESS_DENIED); reading 0 bytes at
+// the end is success; on a directory both give ERROR_INVALID_FUNCTION.
+// Overlapped I/O is not supported (lpOverlapped must be NULL, else
+// ERROR_INVALID_PARAMETER). The count pointers may be NULL.
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
               LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped);
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
+// A position before the start gives ERROR_NEGATIVE_SEEK and leaves the
+// position; one past the end is allowed.
 BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
                       PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod);
+// Without lpDistanceToMoveHigh the distance is signed 32-bit and a result
+// beyond 32 bits is refused (ERROR_INVALID_PARAMETER). Success sets
+// ERROR_SUCCESS, so that a position whose low part is
+// INVALID_SET_FILE_POINTER can be told from a failure.
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
                      PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
+// Both need write access.
 BOOL SetEndOfFile(HANDLE hFile);
 BOOL FlushFileBuffers(HANDLE hFile);
 BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
+// Success sets ERROR_SUCCESS (a low part of INVALID_FILE_SIZE is then no
+// failure).
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+// Works on any handle, also one opened with no access rights. On C: the
+// volume serial number comes from the device number and the file index
+// from the inode number; the creation time is the birth time where the file
+// system keeps one, else the earlier of the change and write times.
 BOOL GetFileInformationByHandle(HANDLE hFile,
                                 LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime,
                  LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime);
+// Needs FILE_WRITE_ATTRIBUTES (GENERIC_WRITE has it). NULL, zero and the
+// all-ones times leave a time alone. C: keeps no settable creation time:
+// that one is accepted and dropped.
 BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
                  const FILETIME* lpLastAccessTime,
                  const FILETIME* lpLastWriteTime);
 
-// Attributes on POSIX: DIRECTORY from the file type; READONLY when the owner
-// may not write; HIDDEN for names that begin with "."; HIDDEN, SYSTEM and
-// ARCHIVE set by SetFileAttributesW are kept in an extended attribute where
-// the file system has them (ERROR_NOT_SUPPORTED where it has none). A file
-// with no other attribute reports FILE_ATTRIBUTE_ARCHIVE, as a freshly
-// written Windows file does.
+// Attributes on C:: DIRECTORY from the file type; READONLY when the owner
+// may not write (SetFileAttributesW sets it by removing every write bit and
+// clears it by giving the owner write access); HIDDEN for names that begin
+// with "."; HIDDEN, SYSTEM and ARCHIVE set by SetFileAttributesW are kept
+// in the extended attribute "user.zarazod.attributes" where the file system
+// has user attributes (ERROR_NOT_SUPPORTED for HIDDEN or SYSTEM where it has
+// none; a cleared ARCHIVE is then let go). A file with no kept record
+// reports FILE_ATTRIBUTE_ARCHIVE, as a freshly written Windows file does; an
+// entry with no attribute at all reports FILE_ATTRIBUTE_NORMAL. A dangling
+// symbolic link reports REPARSE_POINT. Other bits are ignored.
 DWORD GetFileAttributesW(LPCWSTR lpFileName);
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
+// A read-only file or a directory gives ERROR_ACCESS_DENIED, as on Windows.
 BOOL DeleteFileW(LPCWSTR lpFileName);
+// ERROR_ALREADY_EXISTS when the name is taken, ERROR_PATH_NOT_FOUND when the
+// parent is missing.
 BOOL CreateDirectoryW(LPCWSTR lpPathName,
                       LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+// ERROR_DIR_NOT_EMPTY, ERROR_DIRECTORY for a file.
 BOOL RemoveDirectoryW(LPCWSTR lpPathName);
+// A rename, atomic, within one file system of C:. An existing target gives
+// ERROR_ALREADY_EXISTS unless MOVEFILE_REPLACE_EXISTING, which replaces
+// files but not directories nor read-only files (ERROR_ACCESS_DENIED).
+// Changing only the case of a name works. Across file systems and drives
+// only MOVEFILE_COPY_ALLOWED moves, and only files: copy, then remove the
+// source (a read-only source gives ERROR_ACCESS_DENIED before anything is
+// copied); without it ERROR_NOT_SAME_DEVICE.
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
                  DWORD dwFlags);
+// Copies the bytes, the last write time and the attributes, between any
+// drives. bFailIfExists: ERROR_FILE_EXISTS for an existing target; a
+// read-only target is never replaced (ERROR_ACCESS_DENIED). A failed copy
+// leaves no partial target.
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
                BOOL bFailIfExists);
+// The next three return the length without the terminator when the text
+// fits the buffer, otherwise the size needed with the terminator (the
+// buffer is then left alone).
+// TMPDIR, else /tmp, in Windows form with a trailing backslash.
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
+// Text only: made absolute and folded, nothing looked up. A trailing
+// separator is kept, and lpFilePart is then NULL.
 DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength,
                        LPWSTR lpBuffer, LPWSTR* lpFilePart);
 
-// Patterns use Windows rules: "*" and "?", and "*.*" matches every name,
-// with or without a dot. A directory other than a drive's root lists "."
-// and ".." first. Names are matched case-insensitively.
+// Patterns use Windows rules: "*" and "?", case-insensitive, and "*.*"
+// matches every name, with or without a dot. As in DOS, "*." matches names
+// without a dot, "a.*" also "a", "*.txt" looks after the last dot, and "?"
+// matches no dot and, at a dot or the end, nothing. A directory other than a drive's root lists "." and ".."
+// first; the other entries follow by name without case. The listing is
+// taken when the search starts. cFileName is filled, cAlternateFileName is
+// empty. Errors: ERROR_FILE_NOT_FOUND when nothing matches in an existing
+// directory (or the pattern ends in a separator), ERROR_PATH_NOT_FOUND
+// when the directory is missing, ERROR_NO_MORE_FILES at the end.
 HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
 
-// Drive letters in use, bit 0 for A:.
+// A control code on a device handle ("\\.\X:"), handed to the volume's
+// device object, which checks the handle's access itself; a file or
+// directory handle gives ERROR_INVALID_FUNCTION. Overlapped I/O is not
+// supported (ERROR_INVALID_PARAMETER). *lpBytesReturned is set to 0 first.
+BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
+                     DWORD nInBufferSize, LPVOID lpOutBuffer,
+                     DWORD nOutBufferSize, LPDWORD lpBytesReturned,
+                     LPOVERLAPPED lpOverlapped);
+
+// Drive letters in use, bit 0 for A:: C: and the mounted volumes.
 DWORD GetLogicalDrives(void);
 #define DRIVE_UNKNOWN 0
 #define DRIVE_NO_ROOT_DIR 1
@@ -324,6 +479,9 @@ DWORD GetLogicalDrives(void);
 #define DRIVE_REMOTE 4
 #define DRIVE_CDROM 5
 #define DRIVE_RAMDISK 6
+// "X:\" or "X:" (NULL: C:): DRIVE_FIXED for C:, the volume's own type for
+// the others, DRIVE_NO_ROOT_DIR for a letter without a volume or a path
+// that is not a root.
 UINT GetDriveTypeW(LPCWSTR lpRootPathName);
 
 #if defined(__cplusplus)

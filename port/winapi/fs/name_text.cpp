@@ -1,0 +1,137 @@
+// File-name text: UTF-8 with byte escapes, and Windows' case folding.
+//
+// Names get their own converter rather than the code-page one: a POSIX name
+// may hold bytes that are not UTF-8, and turning them into U+FFFD would make
+// such a file impossible to open again from its listed name.
+#include <locale.h>
+#include <wctype.h>
+
+#include <winapi/path.h>
+
+namespace winapi {
+namespace {
+
+constexpr uint32_t kEscapeBase = 0xDC00;
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the valid UTF-8 sequence at `s` (0 when there is none).
+size_t ValidSequenceLength(std::string_view s, size_t i, uint32_t* cp) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t length;
+  uint32_t value;
+  if (c < 0x80) {
+    *cp = c;
+    return 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+    value = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    value = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    value = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    unsigned char next = static_cast<unsigned char>(s[i + k]);
+    if (!IsContinuation(next)) return 0;
+    value = (value << 6) | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond Unicode are not text.
+  static const uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kMinimum[length] || value > 0x10FFFF ||
+      (value >= 0xD800 && value < 0xE000)) {
+    return 0;
+  }
+  *cp = value;
+  return length;
+}
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The C locale of glibc maps case for ASCII only; the C.UTF-8 locale has the
+// Unicode tables without changing anything else of the process.
+locale_t CaseLocale() {
+  static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  return locale;
+}
+
+}  // namespace
+
+std::wstring NameFromUtf8(std::string_view utf8) {
+  std::wstring out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    size_t length = ValidSequenceLength(utf8, i, &cp);
+    if (length == 0) {
+      out.push_back(static_cast<wchar_t>(kEscapeBase +
+                                         static_cast<unsigned char>(utf8[i])));
+      ++i;
+    } else {
+      out.push_back(static_cast<wchar_t>(cp));
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string NameToUtf8(std::wstring_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (wchar_t wc : name) {
+    uint32_t cp = static_cast<uint32_t>(wc);
+    if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
+      out.push_back(static_cast<char>(cp - kEscapeBase));
+    } else if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+      AppendUtf8(0xFFFD, &out);
+    } else {
+      AppendUtf8(cp, &out);
+    }
+  }
+  return out;
+}
+
+wchar_t FoldNameCase(wchar_t c) {
+  if (c < 0x80) return (c >= L'a' && c <= L'z') ? c - (L'a' - L'A') : c;
+  locale_t locale = CaseLocale();
+  if (locale == static_cast<locale_t>(0)) return c;
+  return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), locale));
+}
+
+bool NamesEqualNoCase(std::wstring_view a, std::wstring_view b) {
+  return CompareNamesNoCase(a, b) == 0;
+}
+
+int CompareNamesNoCase(std::wstring_view a, std::wstring_view b) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t x = static_cast<uint32_t>(FoldNameCase(a[i]));
+    uint32_t y = static_cast<uint32_t>(FoldNameCase(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace winapi

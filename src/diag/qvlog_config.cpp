@@ -1,0 +1,91 @@
+// CQVLog: QV_LOG.INI beside the host executable, and rotation to a new file
+// by day of the month or by size.
+#include <zarazod/qvlog.h>
+
+#include <windows.h>
+
+#include "diag/qvini.h"
+#include "diag/qvlog_support.h"
+
+namespace qvlib {
+
+using logsupport::Lock;
+
+namespace {
+
+constexpr const wchar_t kSection[] = L"log";
+constexpr DWORD kNoLogSection = ERROR_NOT_FOUND;  // 1168
+constexpr uint32_t kBytesPerMiB = 1048576;
+
+// A present 0/1 key: any other text gives 0.
+void ReadFlag(CQVIni& ini, const wchar_t* key, BYTE& flag) {
+  bool value = false;
+  if (ini.GetBool(kSection, key, value)) flag = value ? 1 : 0;
+}
+
+// A present key whose text holds no number reads as the default; a missing
+// key leaves the value alone.
+void ReadNumber(CQVIni& ini, const wchar_t* key, int32_t& number) {
+  LONG value = 0;
+  if (ini.GetLong(kSection, key, value)) number = value;
+}
+
+// A missing key gives `missing`; a present key whose text holds no number
+// leaves the value as it was.
+template <typename T>
+void ReadNumberOr(CQVIni& ini, const wchar_t* key, T& number, LONG missing) {
+  LONG value = static_cast<LONG>(number);
+  ini.GetLong(kSection, key, value, missing);
+  number = static_cast<T>(value);
+}
+
+}  // namespace
+
+bool CQVLog::ReadConfig() {
+  Lock lock(&m_lock);
+  CQVString path = logsupport::HostExecutableDirectory();
+  path += L"\\QV_LOG.INI";
+  CQVIni ini;
+  if (!ini.Load(path.GetString())) return false;
+  if (!ini.HasSection(kSection)) {
+    m_error.SetError(kNoLogSection);
+    return false;
+  }
+  std::wstring base;
+  if (ini.GetString(kSection, L"path", base)) m_basePath = base;
+  ReadNumber(ini, L"MaxFileSize", m_maxFileSizeMB);
+  ReadFlag(ini, L"rotateByDate", m_rotateByDate);
+  ReadFlag(ini, L"LogOnlyLatestFunction", m_logOnlyLatestFunction);
+  ReadFlag(ini, L"rotateBySize", m_rotateBySize);
+  ReadNumberOr(ini, L"loglevel", m_level, 1);
+  ReadNumberOr(ini, L"flush", m_flush, 0);
+  m_savedFlush = m_flush;
+  ReadNumberOr(ini, L"encrypt", m_encrypt, 0);
+  ReadNumberOr(ini, L"compress", m_compress, 0);
+  return true;
+}
+
+void CQVLog::CheckRotation() {
+  Lock lock(&m_lock);
+  // Reading the clock changes nothing, so without rotation it is skipped.
+  if (!m_rotateByDate && !m_rotateBySize) return;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  // Only the day of the month counts: the 5th of January and the 5th of
+  // February are the same day here.
+  if (m_rotateByDate && now.wDay != m_openTime.wDay) {
+    Close(true);
+    Open(m_useIni != 0, true);
+  }
+  if (m_rotateBySize) {
+    const LONGLONG size = m_file.GetSize();
+    // Computed in 32 bits, as the limit always was: 4096 MiB and more wrap.
+    const uint32_t limit = static_cast<uint32_t>(m_maxFileSizeMB) * kBytesPerMiB;
+    if (size >= 0 && size >= static_cast<LONGLONG>(limit)) {
+      Close(true);
+      Open(m_useIni != 0, true);
+    }
+  }
+}
+
+}  // namespace qvlib

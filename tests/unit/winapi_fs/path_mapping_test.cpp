@@ -1,0 +1,206 @@
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winapi/path.h>
+
+#include <string>
+
+#include "fs_test_util.h"
+#include "test_support.h"
+
+namespace {
+
+using winapi::ParsedPath;
+using winapi::ParseOptions;
+
+std::wstring Parsed(const std::wstring& path, DWORD* error,
+                    bool wildcards = false) {
+  ParsedPath parsed;
+  ParseOptions options;
+  options.allow_wildcards = wildcards;
+  *error = winapi::ParseWindowsPath(path, &parsed, options);
+  return *error == ERROR_SUCCESS ? winapi::FormatWindowsPath(parsed) : L"";
+}
+
+struct ParseCase {
+  const wchar_t* path;
+  DWORD error;
+  const wchar_t* formatted;
+};
+
+TEST(PathMapping, ParsesAbsolutePathsAndClampsDotDot) {
+  const ParseCase cases[] = {
+      {L"C:\\home\\ann\\a.txt", ERROR_SUCCESS, L"C:\\home\\ann\\a.txt"},
+      {L"c:/home//ann/./a.txt", ERROR_SUCCESS, L"C:\\home\\ann\\a.txt"},
+      {L"C:\\home/ann\\\\a.txt", ERROR_SUCCESS, L"C:\\home\\ann\\a.txt"},
+      {L"\\tmp\\x", ERROR_SUCCESS, L"C:\\tmp\\x"},
+      {L"/tmp/x", ERROR_SUCCESS, L"C:\\tmp\\x"},
+      {L"C:\\..\\..\\x", ERROR_SUCCESS, L"C:\\x"},
+      {L"C:\\a\\b\\..\\..\\..\\c", ERROR_SUCCESS, L"C:\\c"},
+      {L"C:\\dir\\..", ERROR_SUCCESS, L"C:\\"},
+      {L"C:\\dir\\", ERROR_SUCCESS, L"C:\\dir\\"},
+      {L"E:\\..\\..\\d", ERROR_SUCCESS, L"E:\\d"},
+      {L"e:x\\y", ERROR_SUCCESS, L"E:\\x\\y"},
+      {L"\\\\?\\C:\\a\\b", ERROR_SUCCESS, L"C:\\a\\b"},
+      {L"\\\\.\\e:", ERROR_SUCCESS, L"\\\\.\\E:"},
+      {L"\\\\.\\E:\\dir", ERROR_SUCCESS, L"E:\\dir"},
+      {L"", ERROR_PATH_NOT_FOUND, L""},
+      {L"\\\\server\\share\\x", ERROR_BAD_NETPATH, L""},
+      {L"//server/share", ERROR_BAD_NETPATH, L""},
+      {L"\\\\?\\UNC\\server\\share", ERROR_BAD_NETPATH, L""},
+      {L"\\\\.\\PhysicalDrive0", ERROR_FILE_NOT_FOUND, L""},
+      {L"C:\\a*b", ERROR_INVALID_NAME, L""},
+      {L"C:\\a?b", ERROR_INVALID_NAME, L""},
+      {L"C:\\a|b\\c", ERROR_INVALID_NAME, L""},
+      {L"1:\\x", ERROR_INVALID_NAME, L""},
+  };
+  for (const ParseCase& c : cases) {
+    DWORD error = 0;
+    std::wstring formatted = Parsed(c.path, &error);
+    EXPECT_EQ(error, c.error) << zztest::Utf8(c.path);
+    EXPECT_EQ(formatted, c.formatted) << zztest::Utf8(c.path);
+  }
+  DWORD error = 0;
+  EXPECT_EQ(Parsed(L"C:\\" + std::wstring(40000, L'a'), &error), L"");
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+}
+
+TEST(PathMapping, WildcardsOnlyInTheLastComponentWhenAllowed) {
+  DWORD error = 0;
+  EXPECT_EQ(Parsed(L"C:\\d\\*.txt", &error, true), L"C:\\d\\*.txt");
+  EXPECT_EQ(Parsed(L"C:\\d*\\x.txt", &error, true), L"");
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_NAME));
+}
+
+TEST(PathMapping, RelativePathsStartAtTheWorkingDirectory) {
+  zztest::TempDir dir;
+  zztest::MakeDirs(dir.File("sub"));
+  fstest::ScopedChdir cwd(dir.File("sub"));
+  ASSERT_TRUE(cwd.ok());
+  DWORD error = 0;
+  EXPECT_EQ(Parsed(L"f.txt", &error), dir.WinPath("sub\\f.txt"));
+  EXPECT_EQ(Parsed(L"C:f.txt", &error), dir.WinPath("sub\\f.txt"));
+  EXPECT_EQ(Parsed(L".\\x\\..\\f.txt", &error), dir.WinPath("sub\\f.txt"));
+  EXPECT_EQ(Parsed(L"..\\g", &error), dir.WinPath("g"));
+  std::wstring up;
+  for (int i = 0; i < 64; ++i) up += L"..\\";
+  EXPECT_EQ(Parsed(up + L"etc", &error), L"C:\\etc");
+
+  wchar_t buffer[MAX_PATH];
+  DWORD length = GetCurrentDirectoryW(MAX_PATH, buffer);
+  EXPECT_EQ(std::wstring(buffer, length), dir.WinPath("sub"));
+  EXPECT_EQ(GetCurrentDirectoryW(2, buffer), length + 1);
+}
+
+TEST(PathMapping, PosixPathsTurnIntoDriveC) {
+  EXPECT_EQ(winapi::PosixToWindowsPath("/home/ann/a.txt"), L"C:\\home\\ann\\a.txt");
+  EXPECT_EQ(winapi::PosixToWindowsPath("/"), L"C:\\");
+  EXPECT_EQ(winapi::PosixToWindowsPath("/a/../b/./c/"), L"C:\\b\\c");
+  zztest::TempDir dir;
+  fstest::ScopedChdir cwd(dir.path());
+  ASSERT_TRUE(cwd.ok());
+  EXPECT_EQ(winapi::PosixToWindowsPath("x/y"), dir.WinPath("x\\y"));
+  std::string posix;
+  EXPECT_EQ(winapi::WindowsToPosixPath(L"E:\\x", &posix),
+            static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(PathMapping, MissingNamesFallBackToCaseInsensitiveMatches) {
+  zztest::TempDir dir;
+  zztest::MakeDirs(dir.File("Config"));
+  zztest::WriteFileBytes(dir.File("Config/QV_LOG.ini"), "x");
+  std::string posix;
+  ASSERT_EQ(winapi::WindowsToPosixPath(dir.WinPath("config\\QV_LOG.INI"), &posix),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(posix, dir.File("Config/QV_LOG.ini"));
+  // What does not exist is kept as typed, so that it can be created.
+  winapi::WindowsToPosixPath(dir.WinPath("CONFIG\\New\\File.TXT"), &posix);
+  EXPECT_EQ(posix, dir.File("Config/New/File.TXT"));
+
+  // Several names differing by case: the exact one wins, else the first in
+  // byte order.
+  zztest::WriteFileBytes(dir.File("data"), "lower");
+  zztest::WriteFileBytes(dir.File("Data"), "mixed");
+  winapi::WindowsToPosixPath(dir.WinPath("data"), &posix);
+  EXPECT_EQ(posix, dir.File("data"));
+  winapi::WindowsToPosixPath(dir.WinPath("DATA"), &posix);
+  EXPECT_EQ(posix, dir.File("Data"));
+
+  fstest::ScopedHandle file = fstest::Open(dir.WinPath("cONFIG\\qv_log.INI"),
+                                           GENERIC_READ, FILE_SHARE_READ,
+                                           OPEN_EXISTING);
+  ASSERT_TRUE(file.valid());
+  EXPECT_EQ(fstest::ReadAll(file.get()), "x");
+}
+
+TEST(PathMapping, NonAsciiNamesMatchWithoutCase) {
+  zztest::TempDir dir;
+  zztest::WriteFileBytes(dir.File("\xC3\x84rger.txt"), "a");  // "Ärger.txt"
+  std::string posix;
+  winapi::WindowsToPosixPath(dir.WinPath("") + L"\\\u00E4RGER.TXT", &posix);
+  EXPECT_EQ(posix, dir.File("\xC3\x84rger.txt"));
+
+  std::wstring cjk = dir.WinPath("") + L"\\\u65E5\u672C\u8A9E.txt";
+  fstest::ScopedHandle file = fstest::Open(cjk, GENERIC_WRITE, 0, CREATE_NEW);
+  ASSERT_TRUE(file.valid());
+  EXPECT_TRUE(zztest::FileExists(dir.File("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt")));
+}
+
+TEST(PathMapping, NamesThatAreNotUtf8RoundTrip) {
+  zztest::TempDir dir;
+  const std::string odd = "bad\xFF\xC3.txt";
+  zztest::WriteFileBytes(dir.File(odd), "odd");
+  std::wstring name = winapi::NameFromUtf8(odd);
+  EXPECT_EQ(name, std::wstring(L"bad\xDCFF\xDCC3.txt"));
+  EXPECT_EQ(winapi::NameToUtf8(name), odd);
+
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW((dir.WinPath("") + L"\\bad*").c_str(), &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  FindClose(search);
+  fstest::ScopedHandle file =
+      fstest::Open(dir.WinPath("") + L"\\" + data.cFileName, GENERIC_READ,
+                   FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_TRUE(file.valid());
+  EXPECT_EQ(fstest::ReadAll(file.get()), "odd");
+}
+
+TEST(PathMapping, FullPathNamesAreTextOnly) {
+  zztest::TempDir dir;
+  fstest::ScopedChdir cwd(dir.path());
+  ASSERT_TRUE(cwd.ok());
+  wchar_t buffer[MAX_PATH];
+  LPWSTR part = nullptr;
+  DWORD length = GetFullPathNameW(L"C:\\a\\..\\Missing\\b.TXT", MAX_PATH, buffer, &part);
+  EXPECT_EQ(std::wstring(buffer), L"C:\\Missing\\b.TXT");
+  EXPECT_EQ(length, 16u);
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(std::wstring(part), L"b.TXT");
+
+  GetFullPathNameW(L"C:\\a\\", MAX_PATH, buffer, &part);
+  EXPECT_EQ(std::wstring(buffer), L"C:\\a\\");
+  EXPECT_EQ(part, nullptr);
+
+  length = GetFullPathNameW(L"rel\\*.txt", MAX_PATH, buffer, &part);
+  EXPECT_EQ(std::wstring(buffer), dir.WinPath("rel\\*.txt"));
+  // Too small: the size needed, terminator included.
+  EXPECT_EQ(GetFullPathNameW(L"rel\\*.txt", 4, buffer, &part), length + 1);
+}
+
+TEST(PathMapping, TempPathFollowsTmpdir) {
+  const char* saved = getenv("TMPDIR");
+  std::string old = saved ? saved : "";
+  wchar_t buffer[MAX_PATH];
+  setenv("TMPDIR", "/var/tmp/zz", 1);
+  DWORD length = GetTempPathW(MAX_PATH, buffer);
+  EXPECT_EQ(std::wstring(buffer, length), L"C:\\var\\tmp\\zz\\");
+  EXPECT_EQ(GetTempPathW(3, buffer), length + 1);
+  unsetenv("TMPDIR");
+  length = GetTempPathW(MAX_PATH, buffer);
+  EXPECT_EQ(std::wstring(buffer, length), L"C:\\tmp\\");
+  if (saved) setenv("TMPDIR", old.c_str(), 1);
+}
+
+}  // namespace
