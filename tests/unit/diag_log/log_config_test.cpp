@@ -98,6 +98,22 @@ TEST_F(LogTest, WithoutIniNothingIsRead) {
   EXPECT_EQ(log.m_error.m_code, 0u);
 }
 
+// An INI that exists but cannot be read (here a folder of that name) keeps
+// every default: the header says the file was seen, and all lines get out.
+TEST_F(LogTest, UnreadableIniKeepsTheDefaults) {
+  MakeDirs(dir_.File("QV_LOG.INI"));
+  auto log = OpenLog();
+  EXPECT_EQ(log->m_useIni, 1);
+  EXPECT_EQ(log->m_level, 0x3Fu);
+  EXPECT_EQ(log->m_flush, 0);
+  EXPECT_EQ(log->LogInfo(L"still here"), 1);
+  std::vector<std::wstring> lines = SplitLines(LogText(*log));
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[2], L"\tUsing qv_log.ini: 1 ");
+  EXPECT_EQ(lines[3], L"\tLog level: 63 ");
+  EXPECT_EQ(lines[8], std::wstring(kStartStamp) + L"Info:    still here");
+}
+
 TEST_F(LogTest, LogLevelZeroSuppressesEveryLine) {
   WriteIni("[log]\nloglevel=0\n");
   auto log = OpenLog();
