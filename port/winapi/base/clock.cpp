@@ -47,6 +47,10 @@ bool ParseVirtualStart(const char* text, Ticks* start) {
   return true;
 }
 
+int64_t SaturatingAdd(int64_t value, int64_t delta) {
+  return value > INT64_MAX - delta ? INT64_MAX : value + delta;
+}
+
 // The clock's state. Readers of the time go through the atomics without
 // the lock; changes and every wait take `lock`, the port's wait lock.
 class ClockState {
@@ -101,8 +105,9 @@ class ClockState {
     {
       std::lock_guard<std::mutex> guard(lock);
       if (!virtual_.load()) return;
-      virtual_now_.fetch_add(delta);
-      virtual_monotonic_.fetch_add(delta);
+      // Saturates instead of wrapping round to a time before the start.
+      virtual_now_.store(SaturatingAdd(virtual_now_.load(), delta));
+      virtual_monotonic_.store(SaturatingAdd(virtual_monotonic_.load(), delta));
     }
     cv.notify_all();
   }
@@ -152,15 +157,17 @@ void SetVirtualNow(Ticks when) { State().SetVirtualNow(when); }
 
 void SleepMilliseconds(uint64_t milliseconds) {
   ClockState& state = State();
+  // A sleep without end never returns, on either clock: moving virtual time
+  // to the end of time would only wrap it round.
+  if (milliseconds == UINT64_MAX) {
+    std::unique_lock<std::mutex> guard(state.lock);
+    for (;;) state.cv.wait(guard);
+  }
   if (state.IsVirtual()) {
     state.Advance(MillisecondsToTicks(milliseconds));
     // Let other threads run, as a real sleep would.
     std::this_thread::yield();
     return;
-  }
-  if (milliseconds == UINT64_MAX) {
-    std::unique_lock<std::mutex> guard(state.lock);
-    for (;;) state.cv.wait(guard);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -102,6 +102,17 @@ TEST_F(VirtualClock, StandsStillUntilSleepOrAdvanceMovesIt) {
   EXPECT_EQ(static_cast<int64_t>(Value(ft)), clk::Now());
 }
 
+// A very long wait moves virtual time to its end and no further: it never
+// wraps round to a time before the start.
+TEST_F(VirtualClock, HugeAdvancesSaturate) {
+  clk::Advance(INT64_MAX);
+  EXPECT_EQ(clk::Now(), INT64_MAX);
+  Sleep(INFINITE - 1);
+  clk::Advance(clk::kTicksPerSecond);
+  EXPECT_EQ(clk::Now(), INT64_MAX);
+  EXPECT_GT(clk::MonotonicMilliseconds(), 0u);
+}
+
 TEST_F(VirtualClock, MonotonicCountNeverGoesBackAcrossSwitches) {
   clk::Advance(3600 * clk::kTicksPerSecond);
   const uint64_t reached = clk::MonotonicMilliseconds();
