@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <zarazod/export.h>
@@ -16,6 +17,11 @@
 #include <zarazod/wintypes.h>
 
 namespace qvlib {
+
+namespace logsupport {
+// The text of a line as the log builds it; defined with the log's sources.
+class LineText;
+}  // namespace logsupport
 
 // Level bits: each kind of line belongs to one bit of the mask.
 constexpr DWORD LOG_LEVEL_ERROR = 0x01;
@@ -124,21 +130,27 @@ class ZARAZOD_API CQVLog {
   // (nothing to write) when the log is closed, which stores code 10, or when
   // `levelBit` is off; otherwise the rotation check has run.
   bool BeginLine(DWORD levelBit);
-  // Writes the indentation, `body` and the line end as one stamped line;
-  // the caller holds m_lock. The result is that of the last write.
-  int WriteLine(const std::wstring& body, BOOL forceFlush);
-  // WriteStamped (`stamped`) and WriteRaw.
-  int WriteText(const wchar_t* text, BOOL forceFlush, bool stamped);
-  int LogFormatted(DWORD levelBit, const wchar_t* prefix,
+  // The calling thread's line, emptied and indented to the current depth;
+  // the caller holds m_lock and appends the body.
+  logsupport::LineText& StartLine();
+  // Writes `line` with the line end as one stamped line; the caller holds
+  // m_lock. The result is that of the last write.
+  int WriteLine(logsupport::LineText& line, BOOL forceFlush);
+  // The write path behind WriteStamped (`stamped`) and WriteRaw, for a
+  // caller that holds m_lock already: every line takes the lock once.
+  int WriteText(logsupport::LineText& text, BOOL forceFlush, bool stamped);
+  // EnsureOpen for a caller that holds m_lock.
+  int ReopenIfFlushing();
+  int LogFormatted(DWORD levelBit, std::wstring_view prefix,
                    const wchar_t* format, va_list arguments);
   // The LogExit family: with a non-empty call-name stack, pops it and
   // writes "Exiting  ", the name and `resultFormat` filled. 1 when written.
   int LogExitLine(const wchar_t* resultFormat, ...);
   int LogExitToStreamText(std::wostream& stream, const wchar_t* name,
                           const std::wstring& value);
-  // "[stamp] ", the indentation and `text` with CR LF to the caller's
+  // "[stamp] " and `line` (indented already) with CR LF to the caller's
   // stream, which is flushed; the caller holds m_lock.
-  int WriteToStream(std::wostream& stream, const std::wstring& text);
+  int WriteToStream(std::wostream& stream, logsupport::LineText& line);
 };
 
 }  // namespace qvlib

@@ -161,23 +161,26 @@ int CQVFile::GetInformation(BY_HANDLE_FILE_INFORMATION* info) {
   return ok ? 1 : 0;
 }
 
+// The size alone, not the whole information: the log asks for it before
+// every line when it rotates by size, and the information would read the
+// file's attributes each time.
 LONGLONG CQVFile::GetSize() {
-  BY_HANDLE_FILE_INFORMATION info;
+  LARGE_INTEGER size;
+  size.QuadPart = 0;
   BOOL ok = FALSE;
   if (IsOpen()) {
-    ok = GetFileInformationByHandle(m_hFile, &info);
+    ok = GetFileSizeEx(m_hFile, &size);
   } else {
     TransientHandle file(m_strPath.GetString(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE);
-    ok = file.ok() && GetFileInformationByHandle(file.get(), &info);
+    ok = file.ok() && GetFileSizeEx(file.get(), &size);
   }
   if (!ok) {
     m_error.SetError(GetLastError());
     return -1;
   }
   m_error.SetError(ERROR_SUCCESS);
-  return static_cast<LONGLONG>(
-      (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  return size.QuadPart;
 }
 
 int CQVFile::Exists() {

@@ -69,13 +69,16 @@ void CQVLog::CheckRotation() {
   Lock lock(&m_lock);
   // Reading the clock changes nothing, so without rotation it is skipped.
   if (!m_rotateByDate && !m_rotateBySize) return;
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  // Only the day of the month counts: the 5th of January and the 5th of
-  // February are the same day here.
-  if (m_rotateByDate && now.wDay != m_openTime.wDay) {
-    Close(true);
-    Open(m_useIni != 0, true);
+  if (m_rotateByDate) {
+    // Only the day of the month counts: the 5th of January and the 5th of
+    // February are the same day here. The local time is read only for
+    // this test, since it runs before every write.
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (now.wDay != m_openTime.wDay) {
+      Close(true);
+      Open(m_useIni != 0, true);
+    }
   }
   if (m_rotateBySize) {
     const LONGLONG size = m_file.GetSize();

@@ -4,12 +4,16 @@
 
 #include <windows.h>
 
+#include <string_view>
+
+#include "diag/qvlog_line.h"
 #include "diag/qvlog_support.h"
 
 namespace qvlib {
 
 using logsupport::AppendFormat;
 using logsupport::FormatLocalTime;
+using logsupport::LineText;
 using logsupport::Lock;
 
 namespace {
@@ -19,25 +23,11 @@ constexpr const wchar_t kRule[] =
 constexpr const wchar_t kLongTimeFormat[] = L"%A %Y-%m-%d  at %H:%M:%S";
 constexpr const wchar_t kContinued[] = L"Continued from previous log ...\r\n";
 constexpr const wchar_t kRotatingFooter[] = L"\r\nrotating log...\r\n";
-constexpr const wchar_t kLineEnd[] = L"\r\n";
+constexpr std::wstring_view kLineEnd = L"\r\n";
 
 // The log's own handle lets others read, never write.
 constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD kShare = FILE_SHARE_READ;
-
-// Per-thread buffers, so that a line costs no allocation once they have
-// grown: the indented text of a line, and the stamped text of one write.
-std::wstring& IndentedBuffer() {
-  thread_local std::wstring text;
-  text.clear();
-  return text;
-}
-
-std::wstring& StampedBuffer() {
-  thread_local std::wstring text;
-  text.clear();
-  return text;
-}
 
 }  // namespace
 
@@ -97,7 +87,7 @@ bool CQVLog::Open(bool useIni, bool continued) {
 
 bool CQVLog::Close(bool rotating) {
   Lock lock(&m_lock);
-  if (!m_isOpen || !EnsureOpen()) return false;
+  if (!m_isOpen || !ReopenIfFlushing()) return false;
   m_lastStamp = _time64(nullptr);
   std::wstring foot;
   if (rotating) {
@@ -116,6 +106,10 @@ bool CQVLog::Close(bool rotating) {
 
 int CQVLog::EnsureOpen() {
   Lock lock(&m_lock);
+  return ReopenIfFlushing();
+}
+
+int CQVLog::ReopenIfFlushing() {
   if (!m_flush) return 1;
   if (!m_file.Open(kAccess, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
     m_error.SetError(m_file.m_error.m_code);
@@ -134,36 +128,40 @@ void CQVLog::AppendIndent(CQVString& text) {
   for (uint32_t i = 0; i < m_depth; ++i) text += m_indentUnit.c_str();
 }
 
+// A text of the caller's gets a line of its own: it may be the thread's
+// line itself, which WriteText must not clear under it.
 int CQVLog::WriteStamped(const wchar_t* text, BOOL forceFlush) {
-  return WriteText(text, forceFlush, true);
+  Lock lock(&m_lock);
+  LineText line;
+  line += text != nullptr ? text : L"";
+  return WriteText(line, forceFlush, true);
 }
 
 int CQVLog::WriteRaw(const wchar_t* text, BOOL forceFlush) {
-  return WriteText(text, forceFlush, false);
+  Lock lock(&m_lock);
+  LineText line;
+  line += text != nullptr ? text : L"";
+  return WriteText(line, forceFlush, false);
 }
 
-int CQVLog::WriteText(const wchar_t* text, BOOL forceFlush, bool stamped) {
-  Lock lock(&m_lock);
-  // The tests in front of CheckRotation and EnsureOpen only spare their
-  // locking when they would do nothing.
+int CQVLog::WriteText(LineText& text, BOOL forceFlush, bool stamped) {
+  // The tests in front of CheckRotation only spare its locking when it
+  // would do nothing.
   if (m_rotateByDate || m_rotateBySize) CheckRotation();
   if (forceFlush) {
     m_savedFlush = m_flush;
     m_flush = 1;
   }
   int written = 0;
-  if (!m_flush || EnsureOpen()) {
-    const wchar_t* out = text != nullptr ? text : L"";
+  if (ReopenIfFlushing()) {
+    // The stamp is the time of the write, read after the rotation check.
+    std::wstring_view out = text.Raw();
     if (stamped) {
-      std::wstring& line = StampedBuffer();
-      line += L'[';
       m_lastStamp = _time64(nullptr);
-      logsupport::AppendLineStamp(line, m_lastStamp);
-      line += L"] ";
-      line += out;
-      out = line.c_str();
+      out = text.Stamped(m_lastStamp);
     }
-    if (m_file.WriteString(out)) {
+    // The view ends with the line's string, so it is terminated.
+    if (m_file.WriteString(out.data())) {
       written = 1;
     } else {
       m_error.SetError(m_file.m_error.m_code);
@@ -172,28 +170,35 @@ int CQVLog::WriteText(const wchar_t* text, BOOL forceFlush, bool stamped) {
     // file is open only while a line is being written.
     if (m_flush) {
       m_file.Close();
-      if (!m_savedFlush) EnsureOpen();
+      if (!m_savedFlush) ReopenIfFlushing();
     }
   }
   if (forceFlush) m_flush = m_savedFlush;
   return written;
 }
 
-int CQVLog::WriteLine(const std::wstring& body, BOOL forceFlush) {
-  std::wstring& text = IndentedBuffer();
-  for (uint32_t i = 0; i < m_depth; ++i) text += m_indentUnit;
-  text += body;
+LineText& CQVLog::StartLine() {
+  LineText& line = LineText::ForThisThread();
+  for (uint32_t i = 0; i < m_depth; ++i) line += m_indentUnit;
+  return line;
+}
+
+int CQVLog::WriteLine(LineText& line, BOOL forceFlush) {
   if (m_rotateBySize) {
     // The file may reach its limit with the body alone; the line end then
     // goes to the next file, as its own write.
-    WriteStamped(text.c_str(), forceFlush);
-    return WriteRaw(kLineEnd, forceFlush);
+    WriteText(line, forceFlush, true);
+    line.Clear();
+    line += kLineEnd;
+    return WriteText(line, forceFlush, false);
   }
   // Without size rotation nothing can come between the body and its line
   // end (the day is read again only for the next line), so both go out in
-  // one write.
-  text += kLineEnd;
-  return WriteStamped(text.c_str(), forceFlush);
+  // one write. A text holds only what precedes its first NUL when it is
+  // written, so the body is cut there first: the line end must still follow.
+  line.CutAtNul();
+  line += kLineEnd;
+  return WriteText(line, forceFlush, true);
 }
 
 }  // namespace qvlib

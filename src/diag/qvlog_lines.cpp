@@ -6,37 +6,32 @@
 #include <windows.h>
 
 #include <exception>
+#include <string_view>
 
 #include <zarazod/qvpathstring.h>
 
+#include "diag/qvlog_line.h"
 #include "diag/qvlog_support.h"
 
 namespace qvlib {
 
-using logsupport::AppendFormat;
 using logsupport::AppendFormatV;
 using logsupport::LastErrorKeeper;
+using logsupport::LineText;
 using logsupport::Lock;
 
 namespace {
 
 // The line prefixes are nine characters wide, so bodies line up.
-constexpr const wchar_t kEntering[] = L"Entering ";
-constexpr const wchar_t kExiting[] = L"Exiting  ";
-constexpr const wchar_t kWarning[] = L"Warning: ";
-constexpr const wchar_t kInfo[] = L"Info:    ";
-constexpr const wchar_t kErrorMark[] = L"  |-> ";
-constexpr const wchar_t kLastErrorText[] = L". GetLastError() Returned : ";
+// Views, so that appending them measures nothing.
+constexpr std::wstring_view kEntering = L"Entering ";
+constexpr std::wstring_view kExiting = L"Exiting  ";
+constexpr std::wstring_view kWarning = L"Warning: ";
+constexpr std::wstring_view kInfo = L"Info:    ";
+constexpr std::wstring_view kErrorMark = L"  |-> ";
+constexpr std::wstring_view kLastErrorText = L". GetLastError() Returned : ";
 
 constexpr DWORD kNotOpenCode = ERROR_BAD_ENVIRONMENT;  // 10
-
-// The body of the line being written, kept per thread so that a line costs
-// no allocation once the buffer has grown.
-std::wstring& BodyBuffer() {
-  thread_local std::wstring body;
-  body.clear();
-  return body;
-}
 
 }  // namespace
 
@@ -104,15 +99,15 @@ bool CQVLog::BeginLine(DWORD levelBit) {
   return true;
 }
 
-int CQVLog::LogFormatted(DWORD levelBit, const wchar_t* prefix, const wchar_t* format,
+int CQVLog::LogFormatted(DWORD levelBit, std::wstring_view prefix, const wchar_t* format,
                          va_list arguments) {
   try {
     Lock lock(&m_lock);
     if (!BeginLine(levelBit)) return 0;
-    std::wstring& body = BodyBuffer();
-    body += prefix;
-    AppendFormatV(body, format, arguments);
-    return WriteLine(body, m_flush);
+    LineText& line = StartLine();
+    line += prefix;
+    line.AppendFormatV(format, arguments);
+    return WriteLine(line, m_flush);
   } catch (const std::exception&) {
     return 0;  // logging never stops the caller, not even out of memory
   }
@@ -125,21 +120,22 @@ int CQVLog::LogError(const wchar_t* format, ...) {
     Lock lock(&m_lock);
     m_error.SetError(last_error);
     if (!BeginLine(LOG_LEVEL_ERROR)) return 0;
-    std::wstring& body = BodyBuffer();
-    body += kErrorMark;
+    LineText& line = StartLine();
+    const size_t indented = line.size();
+    line += kErrorMark;
     va_list arguments;
     va_start(arguments, format);
-    AppendFormatV(body, format, arguments);
+    line.AppendFormatV(format, arguments);
     va_end(arguments);
-    const bool no_text = body.size() == wcslen(kErrorMark);
+    const bool no_text = line.size() - indented == kErrorMark.size();
     if (no_text && last_error == 0) return 1;
     if (last_error != 0) {
       CQVError error;
       error.m_code = last_error;
-      body += kLastErrorText;
-      body += error.GetErrorText().str();
+      line += kLastErrorText;
+      line += error.GetErrorText().str();
     }
-    return WriteLine(body, m_flush);
+    return WriteLine(line, m_flush);
   } catch (const std::exception&) {
     return 0;
   }
@@ -186,13 +182,13 @@ int CQVLog::LogEnter(const wchar_t* signature, ...) {
     }
     va_end(arguments);
     m_callNames.push_back(name);
-    std::wstring& body = BodyBuffer();
-    body += kEntering;
-    body += L' ';
-    body += name;
-    body += L" : ";
-    body += filled;
-    int result = WriteLine(body, m_flush);
+    LineText& line = StartLine();
+    line += kEntering;
+    line += L' ';
+    line += name;
+    line += L" : ";
+    line += filled;
+    int result = WriteLine(line, m_flush);
     ++m_depth;
     return result;
   } catch (const std::exception&) {
@@ -207,16 +203,16 @@ int CQVLog::LogExitLine(const wchar_t* resultFormat, ...) {
     Lock lock(&m_lock);
     if (m_callNames.empty() || !BeginLine(LOG_LEVEL_TRACE)) return 0;
     if (m_depth > 0) --m_depth;
-    std::wstring& body = BodyBuffer();
-    body += kExiting;
-    body += L' ';
-    body += m_callNames.back();
+    LineText& line = StartLine();
+    line += kExiting;
+    line += L' ';
+    line += m_callNames.back();
     m_callNames.pop_back();
     va_list arguments;
     va_start(arguments, resultFormat);
-    AppendFormatV(body, resultFormat, arguments);
+    line.AppendFormatV(resultFormat, arguments);
     va_end(arguments);
-    return WriteLine(body, m_flush);
+    return WriteLine(line, m_flush);
   } catch (const std::exception&) {
     return 0;
   }
@@ -250,23 +246,18 @@ int CQVLog::LogVariable(const wchar_t* name, int value, int hex, int forceFlush)
   try {
     Lock lock(&m_lock);
     if (!BeginLine(LOG_LEVEL_VARIABLE)) return 0;
-    std::wstring& body = BodyBuffer();
-    AppendFormat(body, hex ? L"Variable %s=0x%x" : L"Variable %s=%d", name, value);
-    return WriteLine(body, forceFlush);
+    LineText& line = StartLine();
+    line.AppendFormat(hex ? L"Variable %s=0x%x" : L"Variable %s=%d", name, value);
+    return WriteLine(line, forceFlush);
   } catch (const std::exception&) {
     return 0;
   }
 }
 
-int CQVLog::WriteToStream(std::wostream& stream, const std::wstring& text) {
-  std::wstring line = L"[";
-  m_lastStamp = _time64(nullptr);
-  logsupport::AppendLineStamp(line, m_lastStamp);
-  line += L"] ";
-  for (uint32_t i = 0; i < m_depth; ++i) line += m_indentUnit;
-  line += text;
+int CQVLog::WriteToStream(std::wostream& stream, LineText& line) {
   line += L"\r\n";
-  stream << line;
+  m_lastStamp = _time64(nullptr);
+  stream << line.Stamped(m_lastStamp);
   stream.flush();
   return stream.good() ? 1 : 0;
 }
@@ -279,10 +270,10 @@ int CQVLog::LogEnterToStream(std::wostream& stream, const wchar_t* name) {
   try {
     Lock lock(&m_lock);
     if (!BeginLine(LOG_LEVEL_TRACE)) return 0;
-    std::wstring& body = BodyBuffer();
-    body += kEntering;
-    body += name != nullptr ? name : L"";
-    int result = m_logOnlyLatestFunction ? WriteToStream(stream, body) : WriteLine(body, m_flush);
+    LineText& line = StartLine();
+    line += kEntering;
+    line += name != nullptr ? name : L"";
+    int result = m_logOnlyLatestFunction ? WriteToStream(stream, line) : WriteLine(line, m_flush);
     ++m_depth;
     return result;
   } catch (const std::exception&) {
@@ -307,17 +298,17 @@ int CQVLog::LogExitToStreamText(std::wostream& stream, const wchar_t* name,
     Lock lock(&m_lock);
     if (!BeginLine(LOG_LEVEL_TRACE)) return 0;
     if (m_depth > 0) --m_depth;
-    std::wstring& body = BodyBuffer();
-    body += kExiting;
-    body += name != nullptr ? name : L"";
+    LineText& line = StartLine();
+    line += kExiting;
+    line += name != nullptr ? name : L"";
     if (m_logOnlyLatestFunction) {
       // The caller's stream gets the value right after the name.
-      body += value;
-      return WriteToStream(stream, body);
+      line += value;
+      return WriteToStream(stream, line);
     }
-    body += L" return value: ";
-    body += value;
-    return WriteLine(body, m_flush);
+    line += L" return value: ";
+    line += value;
+    return WriteLine(line, m_flush);
   } catch (const std::exception&) {
     return 0;
   }

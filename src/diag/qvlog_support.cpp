@@ -1,6 +1,5 @@
 #include "diag/qvlog_support.h"
 
-#include <limits.h>
 #include <wchar.h>
 
 #include <vector>
@@ -33,22 +32,6 @@ CQVString HostExecutableDirectory() {
   int slash = 0;
   if (path.ReverseFind(L'\\', &slash)) return path.Left(slash);
   return path;
-}
-
-void AppendLineStamp(std::wstring& out, __time64_t time) {
-  thread_local __time64_t cached_time = LLONG_MIN;
-  thread_local wchar_t cached_text[64];
-  thread_local size_t cached_length = 0;
-  if (time != cached_time) {
-    struct tm local = {};
-    cached_length = 0;
-    if (_localtime64_s(&local, &time) == 0) {
-      cached_length = wcsftime(cached_text, sizeof cached_text / sizeof cached_text[0],
-                               L"%Y-%m-%d %H:%M:%S", &local);
-    }
-    cached_time = time;
-  }
-  out.append(cached_text, cached_length);
 }
 
 std::wstring FormatLocalTime(__time64_t time, const wchar_t* format) {

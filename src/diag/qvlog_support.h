@@ -20,11 +20,6 @@ CQVString HostExecutablePath();
 // That path without its last component (no trailing backslash).
 CQVString HostExecutableDirectory();
 
-// Appends `time` as local time in the line stamp's form,
-// "YYYY-MM-DD hh:mm:ss". The text of the latest second is kept per thread,
-// so the C library converts each second once; a change of the time zone
-// rules therefore shows from the next second on.
-void AppendLineStamp(std::wstring& out, __time64_t time);
 // `time` as local time through wcsftime with `format`; empty when the time
 // cannot be converted.
 std::wstring FormatLocalTime(__time64_t time, const wchar_t* format);

@@ -108,6 +108,23 @@ DWORD AnsiToUtf16(std::string_view text, ScratchBuffer& scratch, Output* out) {
       out);
 }
 
+// The end of every write: the code of a failed conversion is stored,
+// converted bytes are written.
+int WriteOutput(CQVFile& file, DWORD code, const Output& out) {
+  if (code == ERROR_SUCCESS && out.count > std::numeric_limits<DWORD>::max()) {
+    code = ERROR_INVALID_PARAMETER;
+  }
+  if (code != ERROR_SUCCESS) {
+    file.m_error.SetError(code);
+    return 0;
+  }
+  if (out.count == 0) {
+    file.m_error.SetError(ERROR_SUCCESS);
+    return 1;
+  }
+  return file.Write(out.bytes, static_cast<DWORD>(out.count), nullptr);
+}
+
 }  // namespace
 
 CQVTextFile::CQVTextFile(const wchar_t* path) : CQVFile(path), m_bUnicode(0) {}
@@ -123,10 +140,15 @@ int CQVTextFile::Open(DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
   }
   BYTE mark[2] = {0, 0};
   DWORD read = 0;
-  // A handle without read access cannot show its mark: it counts as a file
-  // without one.
-  if (Read(mark, sizeof mark, &read) && read == sizeof mark &&
-      mark[0] == kMark[0] && mark[1] == kMark[1]) {
+  // The mark goes into this frame's own array, which needs none of the
+  // probing that Read gives a caller's buffer: the log reopens its file
+  // for every line in forced-flush mode, and the probe would cost system
+  // calls each time. A handle without read access cannot show its mark:
+  // it counts as a file without one.
+  const BOOL readOk = ReadFile(m_hFile, mark, sizeof mark, &read, nullptr);
+  m_error.SetError(readOk ? ERROR_SUCCESS : GetLastError());
+  if (readOk && read == sizeof mark && mark[0] == kMark[0] &&
+      mark[1] == kMark[1]) {
     m_bUnicode = 1;
     return 1;
   }
@@ -152,16 +174,26 @@ int CQVTextFile::Create(DWORD access, DWORD share,
   return 1;
 }
 
+// What WriteText does for wide input and UTF-16 output, without measuring
+// the text twice: every log line comes this way.
 int CQVTextFile::WriteString(const wchar_t* text) {
   if (!m_bUnicode) {
     m_error.SetError(ERROR_BAD_FORMAT);
     return 0;
   }
-  const size_t size = text ? std::wcslen(text) * sizeof(wchar_t) : 0;
-  const DWORD clipped = size > std::numeric_limits<DWORD>::max()
-                            ? std::numeric_limits<DWORD>::max()
-                            : static_cast<DWORD>(size);
-  return WriteText(text, clipped, kInputWide | kOutputUtf16);
+  if (text == nullptr) {
+    m_error.SetError(ERROR_BAD_ARGUMENTS);
+    return 0;
+  }
+  const std::wstring_view view(text);
+  if (view.empty()) {
+    m_error.SetError(ERROR_SUCCESS);
+    return 1;
+  }
+  ScratchBuffer scratch;
+  Output out;
+  const DWORD code = WideToUtf16(view, scratch, &out);
+  return WriteOutput(*this, code, out);
 }
 
 int CQVTextFile::WriteText(const void* data, DWORD size, DWORD flags) {
@@ -212,18 +244,7 @@ int CQVTextFile::WriteText(const void* data, DWORD size, DWORD flags) {
       }
     }
   }
-  if (code == ERROR_SUCCESS && out.count > std::numeric_limits<DWORD>::max()) {
-    code = ERROR_INVALID_PARAMETER;
-  }
-  if (code != ERROR_SUCCESS) {
-    m_error.SetError(code);
-    return 0;
-  }
-  if (out.count == 0) {
-    m_error.SetError(ERROR_SUCCESS);
-    return 1;
-  }
-  return Write(out.bytes, static_cast<DWORD>(out.count), nullptr);
+  return WriteOutput(*this, code, out);
 }
 
 }  // namespace qvlib

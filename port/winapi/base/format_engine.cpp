@@ -57,6 +57,18 @@ bool ReadNumber(const CharT*& p, size_t* value) {
   return true;
 }
 
+// The end of the literal text at `p`: the next '%' or the terminator. Most
+// characters lie above '%' (0x25), so one comparison settles each of them;
+// formats are mostly literal text.
+template <typename CharT>
+const CharT* SkipLiteral(const CharT* p) {
+  for (;; ++p) {
+    const CharT c = *p;
+    if (c > '%') continue;
+    if (c == '%' || c == 0) return p;
+  }
+}
+
 template <typename CharT>
 void PadLeft(FormatSink<CharT>* sink, const Directive& d, size_t length) {
   if (!d.left && d.width > length) sink->Fill(' ', d.width - length);
@@ -67,14 +79,76 @@ void PadRight(FormatSink<CharT>* sink, const Directive& d, size_t length) {
   if (d.left && d.width > length) sink->Fill(' ', d.width - length);
 }
 
+// "00" to "99": decimal digits go two at a time, halving the divisions.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324"
+    "25262728293031323334353637383940414243444546474849"
+    "50515253545556575859606162636465666768697071727374"
+    "75767778798081828384858687888990919293949596979899";
+
+// The number of digits of `value` in `base` (10, 16 or 8); zero has none
+// (the precision supplies it).
+size_t CountDigits(uint64_t value, unsigned base) {
+  if (value == 0) return 0;
+  if (base == 10) {
+    size_t count = 1;
+    for (uint64_t limit = 10; count < 20 && value >= limit; limit *= 10) ++count;
+    return count;
+  }
+  const unsigned bits = 64 - static_cast<unsigned>(__builtin_clzll(value));
+  const unsigned bits_per_digit = base == 16 ? 4 : 3;
+  return (bits + bits_per_digit - 1) / bits_per_digit;
+}
+
+// Writes the decimal digits of `value` right to left, ending just before
+// `end`.
+template <typename CharT, typename Unsigned>
+void WriteDecimalDigits(Unsigned value, CharT* end) {
+  while (value >= 100) {
+    const unsigned pair = static_cast<unsigned>(value % 100);
+    value /= 100;
+    end -= 2;
+    end[0] = static_cast<CharT>(kDigitPairs[2 * pair]);
+    end[1] = static_cast<CharT>(kDigitPairs[2 * pair + 1]);
+  }
+  if (value >= 10) {
+    end[-2] = static_cast<CharT>(kDigitPairs[2 * value]);
+    end[-1] = static_cast<CharT>(kDigitPairs[2 * value + 1]);
+  } else if (value > 0) {
+    end[-1] = static_cast<CharT>('0' + value);
+  }
+}
+
+// Writes the CountDigits(value, base) digits of `value` right to left,
+// ending just before `end`. Each base has its own loop so that the
+// division is by a constant, which the compiler turns into multiplications
+// and shifts.
+template <typename CharT>
+void WriteDigits(uint64_t value, unsigned base, bool upper, CharT* end) {
+  const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  switch (base) {
+    case 16:
+      for (; value != 0; value >>= 4) *--end = static_cast<CharT>(set[value & 0xF]);
+      break;
+    case 8:
+      for (; value != 0; value >>= 3) *--end = static_cast<CharT>(set[value & 0x7]);
+      break;
+    default:
+      // Most values fit 32 bits, whose divisions are the cheaper.
+      if (value <= UINT32_MAX) {
+        WriteDecimalDigits(static_cast<uint32_t>(value), end);
+      } else {
+        WriteDecimalDigits(value, end);
+      }
+      break;
+  }
+}
+
 template <typename CharT>
 void PutInteger(FormatSink<CharT>* sink, const Directive& d,
                 uint64_t magnitude, bool negative, bool is_signed,
                 unsigned base, bool upper) {
-  char digits[24];
-  size_t count = 0;
-  const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  for (uint64_t v = magnitude; v != 0; v /= base) digits[count++] = set[v % base];
+  const size_t count = CountDigits(magnitude, base);
   size_t precision = d.has_precision ? d.precision : 1;
   if (base == 8 && d.alt && precision <= count) precision = count + 1;
 
@@ -101,7 +175,16 @@ void PutInteger(FormatSink<CharT>* sink, const Directive& d,
   PadLeft(sink, d, length);
   sink->Append(prefix, prefix_length);
   sink->Fill('0', zeros);
-  for (size_t i = count; i > 0; --i) sink->Put(static_cast<CharT>(digits[i - 1]));
+  // The digits go straight into the buffer where they fit; only a text cut
+  // short takes them through a copy.
+  if (CharT* place = sink->Place(count)) {
+    WriteDigits(magnitude, base, upper, place + count);
+    sink->Commit(count);
+  } else {
+    CharT digits[24];
+    WriteDigits(magnitude, base, upper, digits + count);
+    sink->Append(digits, count);
+  }
   PadRight(sink, d, length);
 }
 
@@ -252,7 +335,7 @@ bool FormatInto(const CharT* format, va_list args, FormatSink<CharT>* sink) {
   while (*p) {
     if (*p != '%') {
       const CharT* run = p;
-      while (*p && *p != '%') ++p;
+      p = SkipLiteral(p);
       sink->Append(run, static_cast<size_t>(p - run));
       continue;
     }

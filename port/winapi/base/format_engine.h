@@ -33,8 +33,22 @@ class FormatSink {
   }
   template <typename SourceChar>
   void Append(const SourceChar* text, size_t count) {
-    for (size_t i = 0; i < count; ++i) Put(static_cast<CharT>(text[i]));
+    // One bounds test per run, not per character: every literal run and
+    // every %s goes through here.
+    size_t stored = total_ < capacity_ ? capacity_ - total_ : 0;
+    if (stored > count) stored = count;
+    CharT* out = buffer_ + total_;
+    for (size_t i = 0; i < stored; ++i) out[i] = static_cast<CharT>(text[i]);
+    total_ += count;
   }
+
+  // Where the next `count` characters go when all of them are stored, else
+  // null. A caller that writes them there then calls Commit(count).
+  CharT* Place(size_t count) {
+    return total_ < capacity_ && capacity_ - total_ >= count ? buffer_ + total_
+                                                             : nullptr;
+  }
+  void Commit(size_t count) { total_ += count; }
 
   size_t total() const { return total_; }
 

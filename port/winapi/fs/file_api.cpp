@@ -11,6 +11,7 @@
 using winapi::EntryInfo;
 using winapi::FailWith;
 using winapi::fs::FileHandle;
+using winapi::fs::FileRef;
 using winapi::fs::LookupFile;
 
 namespace {
@@ -83,7 +84,7 @@ extern "C" BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer,
                          LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
   if (lpOverlapped) return FailWith(ERROR_INVALID_PARAMETER);
-  std::shared_ptr<FileHandle> file = LookupFile(hFile);
+  FileRef file = LookupFile(hFile);
   if (!file) return FALSE;
   if (!file->Allows(FILE_READ_DATA)) return FailWith(ERROR_ACCESS_DENIED);
   if (!lpBuffer && nNumberOfBytesToRead > 0) {
@@ -101,7 +102,7 @@ extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer,
                           LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
   if (lpOverlapped) return FailWith(ERROR_INVALID_PARAMETER);
-  std::shared_ptr<FileHandle> file = LookupFile(hFile);
+  FileRef file = LookupFile(hFile);
   if (!file) return FALSE;
   if (!file->Allows(kWriteRights)) return FailWith(ERROR_ACCESS_DENIED);
   if (!lpBuffer && nNumberOfBytesToWrite > 0) {
@@ -116,7 +117,7 @@ extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer,
 extern "C" BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
                                  PLARGE_INTEGER lpNewFilePointer,
                                  DWORD dwMoveMethod) {
-  std::shared_ptr<FileHandle> file = LookupFile(hFile);
+  FileRef file = LookupFile(hFile);
   if (!file) return FALSE;
   ULONGLONG position = 0;
   DWORD error =
@@ -133,7 +134,7 @@ extern "C" BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
 extern "C" DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
                                 PLONG lpDistanceToMoveHigh,
                                 DWORD dwMoveMethod) {
-  std::shared_ptr<FileHandle> file = LookupFile(hFile);
+  FileRef file = LookupFile(hFile);
   if (!file) return INVALID_SET_FILE_POINTER;
   LONGLONG distance = lDistanceToMove;
   if (lpDistanceToMoveHigh) {
@@ -176,14 +177,14 @@ extern "C" DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
 }
 
 extern "C" BOOL SetEndOfFile(HANDLE hFile) {
-  std::shared_ptr<FileHandle> file = LookupFile(hFile);
+  FileRef file = LookupFile(hFile);
   if (!file) return FALSE;
   if (!file->Allows(FILE_WRITE_DATA)) return FailWith(ERROR_ACCESS_DENIED);
   return Finish(file->file().SetEnd());
 }
 
 extern "C" BOOL FlushFileBuffers(HANDLE hFile) {
-  std::shared_ptr<FileHandle> file = LookupFile(hFile);
+  FileRef file = LookupFile(hFile);
   if (!file) return FALSE;
   if (!file->Allows(kWriteRights)) return FailWith(ERROR_ACCESS_DENIED);
   return Finish(file->file().Flush());
@@ -191,7 +192,7 @@ extern "C" BOOL FlushFileBuffers(HANDLE hFile) {
 
 extern "C" BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
   if (!lpFileSize) return FailWith(ERROR_INVALID_PARAMETER);
-  std::shared_ptr<FileHandle> file = LookupFile(hFile);
+  FileRef file = LookupFile(hFile);
   if (!file) return FALSE;
   ULONGLONG size = 0;
   DWORD error = file->file().GetSize(&size);
@@ -201,7 +202,7 @@ extern "C" BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
 
 // Success sets ERROR_SUCCESS: a low part of 0xFFFFFFFF is then no failure.
 extern "C" DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
-  std::shared_ptr<FileHandle> file = LookupFile(hFile);
+  FileRef file = LookupFile(hFile);
   if (!file) return INVALID_FILE_SIZE;
   ULONGLONG size = 0;
   DWORD error = file->file().GetSize(&size);
@@ -220,7 +221,7 @@ extern "C" DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 extern "C" BOOL GetFileInformationByHandle(
     HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
   if (!lpFileInformation) return FailWith(ERROR_INVALID_PARAMETER);
-  std::shared_ptr<FileHandle> file = LookupFile(hFile);
+  FileRef file = LookupFile(hFile);
   if (!file) return FALSE;
   EntryInfo info;
   DWORD error = file->file().GetInformation(&info);
@@ -240,7 +241,7 @@ extern "C" BOOL GetFileInformationByHandle(
 extern "C" BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime,
                             LPFILETIME lpLastAccessTime,
                             LPFILETIME lpLastWriteTime) {
-  std::shared_ptr<FileHandle> file = LookupFile(hFile);
+  FileRef file = LookupFile(hFile);
   if (!file) return FALSE;
   EntryInfo info;
   DWORD error = file->file().GetInformation(&info);
@@ -254,7 +255,7 @@ extern "C" BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime,
 extern "C" BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
                             const FILETIME* lpLastAccessTime,
                             const FILETIME* lpLastWriteTime) {
-  std::shared_ptr<FileHandle> file = LookupFile(hFile);
+  FileRef file = LookupFile(hFile);
   if (!file) return FALSE;
   if (!file->Allows(FILE_WRITE_ATTRIBUTES)) {
     return FailWith(ERROR_ACCESS_DENIED);
@@ -270,7 +271,7 @@ extern "C" BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode,
                                 LPOVERLAPPED lpOverlapped) {
   if (lpBytesReturned) *lpBytesReturned = 0;
   if (lpOverlapped) return FailWith(ERROR_INVALID_PARAMETER);
-  std::shared_ptr<FileHandle> file = LookupFile(hDevice);
+  FileRef file = LookupFile(hDevice);
   if (!file) return FALSE;
   DWORD returned = 0;
   DWORD error = file->file().DeviceControl(dwIoControlCode, lpInBuffer,

@@ -1,12 +1,20 @@
 #include "file_handle.h"
 
+#include <typeinfo>
+
 namespace winapi {
 namespace fs {
 
-std::shared_ptr<FileHandle> LookupFile(HANDLE handle) {
-  std::shared_ptr<FileHandle> file = LookupHandle<FileHandle>(handle);
-  if (!file) SetLastError(ERROR_INVALID_HANDLE);
-  return file;
+FileRef LookupFile(HANDLE handle) {
+  std::shared_ptr<KernelObject> object = LookupHandleObject(handle);
+  // FileHandle is final, so comparing the exact type answers what a
+  // dynamic cast would, without walking the class hierarchy.
+  if (!object || typeid(*object) != typeid(FileHandle)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FileRef();
+  }
+  FileHandle* file = static_cast<FileHandle*>(object.get());
+  return FileRef(std::move(object), file);
 }
 
 DWORD MapAccess(DWORD desired) {

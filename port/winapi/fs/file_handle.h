@@ -26,9 +26,28 @@ class FileHandle final : public KernelObject {
   const DWORD access_;
 };
 
-// The file behind `handle`; null with ERROR_INVALID_HANDLE set when it is
+// A file handle's object, held for the length of one call. It keeps the
+// object alive through the very reference the handle table gave out, so a
+// lookup costs one reference count and not a second one for the cast:
+// ReadFile and WriteFile look their handle up every time.
+class FileRef {
+ public:
+  FileRef() = default;
+  FileRef(std::shared_ptr<KernelObject> object, FileHandle* file)
+      : object_(std::move(object)), file_(file) {}
+
+  explicit operator bool() const { return file_ != nullptr; }
+  FileHandle* operator->() const { return file_; }
+  FileHandle& operator*() const { return *file_; }
+
+ private:
+  std::shared_ptr<KernelObject> object_;
+  FileHandle* file_ = nullptr;
+};
+
+// The file behind `handle`; empty with ERROR_INVALID_HANDLE set when it is
 // none.
-std::shared_ptr<FileHandle> LookupFile(HANDLE handle);
+FileRef LookupFile(HANDLE handle);
 
 // Generic rights mapped to the specific rights of files.
 DWORD MapAccess(DWORD desired_access);

@@ -96,19 +96,33 @@ std::wstring NameFromUtf8(std::string_view utf8) {
   return out;
 }
 
+void AppendNameUtf8(std::wstring_view name, std::string* out) {
+  // Every path that is opened comes through here, component by component,
+  // and nearly all of them are ASCII: a name that is goes over whole.
+  const size_t start = out->size();
+  out->resize(start + name.size());
+  char* ascii = &(*out)[start];
+  size_t i = 0;
+  for (; i < name.size() && static_cast<uint32_t>(name[i]) < 0x80; ++i) {
+    ascii[i] = static_cast<char>(name[i]);
+  }
+  out->resize(start + i);
+  for (wchar_t wc : name.substr(i)) {
+    uint32_t cp = static_cast<uint32_t>(wc);
+    if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
+      out->push_back(static_cast<char>(cp - kEscapeBase));
+    } else if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+      AppendUtf8(0xFFFD, out);
+    } else {
+      AppendUtf8(cp, out);
+    }
+  }
+}
+
 std::string NameToUtf8(std::wstring_view name) {
   std::string out;
   out.reserve(name.size());
-  for (wchar_t wc : name) {
-    uint32_t cp = static_cast<uint32_t>(wc);
-    if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
-      out.push_back(static_cast<char>(cp - kEscapeBase));
-    } else if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
-      AppendUtf8(0xFFFD, &out);
-    } else {
-      AppendUtf8(cp, &out);
-    }
-  }
+  AppendNameUtf8(name, &out);
   return out;
 }
 

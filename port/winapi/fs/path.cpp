@@ -17,7 +17,8 @@ wchar_t UpperLetter(wchar_t c) {
   return (c >= L'a' && c <= L'z') ? c - (L'a' - L'A') : c;
 }
 
-bool IsForbiddenInName(wchar_t c, bool wildcards) {
+// The characters no name may hold; the wildcards * and ? are judged apart.
+bool IsForbiddenInName(wchar_t c) {
   if (c < 0x20) return true;
   switch (c) {
     case L'"':
@@ -25,9 +26,6 @@ bool IsForbiddenInName(wchar_t c, bool wildcards) {
     case L'>':
     case L'|':
       return true;
-    case L'*':
-    case L'?':
-      return !wildcards;
     default:
       return false;
   }
@@ -42,33 +40,46 @@ bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
 }
 
 // Splits `rest` at separators and folds "." and ".." into `components`.
+// Every file that is opened has its path taken apart here, so this is one
+// pass over the text.
 DWORD AppendComponents(std::wstring_view rest, ParseOptions options,
                        ParsedPath* out) {
-  std::vector<std::wstring_view> tokens;
+  // Most paths have a handful of components; this spares the regrowth.
+  constexpr size_t kUsualComponents = 8;
+  out->components.reserve(out->components.size() + kUsualComponents);
+  // Wildcards are allowed in the last component only, which is known only
+  // at the end: a wildcard in a component that another one follows is an
+  // error, one in the last component depends on the options.
+  bool wildcard_before_last = false;
+  bool wildcard_in_token = false;
+  std::wstring_view last_token;
   size_t start = 0;
   for (size_t i = 0; i <= rest.size(); ++i) {
-    if (i == rest.size() || IsSeparator(rest[i])) {
-      if (i > start) tokens.push_back(rest.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  for (size_t t = 0; t < tokens.size(); ++t) {
-    std::wstring_view token = tokens[t];
-    bool last = t + 1 == tokens.size();
-    for (wchar_t c : token) {
-      if (IsForbiddenInName(c, options.allow_wildcards && last)) {
-        return ERROR_INVALID_NAME;
+    if (i < rest.size() && !IsSeparator(rest[i])) {
+      const wchar_t c = rest[i];
+      if (IsForbiddenInName(c)) return ERROR_INVALID_NAME;
+      if (i == start) {
+        wildcard_before_last = wildcard_before_last || wildcard_in_token;
+        wildcard_in_token = false;
       }
-    }
-    if (token == L".") continue;
-    if (token == L"..") {
-      if (!out->components.empty()) out->components.pop_back();
+      if (c == L'*' || c == L'?') wildcard_in_token = true;
       continue;
     }
-    out->components.emplace_back(token);
+    if (i > start) {
+      const std::wstring_view token = rest.substr(start, i - start);
+      last_token = token;
+      if (token == L"..") {
+        if (!out->components.empty()) out->components.pop_back();
+      } else if (token != L".") {
+        out->components.emplace_back(token);
+      }
+    }
+    start = i + 1;
   }
-  bool ends_in_dots = !tokens.empty() &&
-                      (tokens.back() == L"." || tokens.back() == L"..");
+  if (wildcard_before_last || (wildcard_in_token && !options.allow_wildcards)) {
+    return ERROR_INVALID_NAME;
+  }
+  const bool ends_in_dots = last_token == L"." || last_token == L"..";
   out->trailing_separator =
       !rest.empty() && IsSeparator(rest.back()) && !ends_in_dots;
   return ERROR_SUCCESS;

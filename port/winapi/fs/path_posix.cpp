@@ -53,7 +53,27 @@ void AppendPosixComponents(std::string_view posix,
 
 }  // namespace
 
+std::string SpeltPosixPath(const std::vector<std::wstring>& components) {
+  if (components.empty()) return "/";
+  size_t ascii_length = 0;
+  for (const std::wstring& component : components) ascii_length += 1 + component.size();
+  std::string path;
+  path.reserve(ascii_length);
+  for (const std::wstring& component : components) {
+    path += '/';
+    AppendNameUtf8(component, &path);
+  }
+  return path;
+}
+
 std::string ResolvePosixPath(const std::vector<std::wstring>& components) {
+  // Nearly every name is spelt as it is on disc. When the whole path
+  // exists as spelt, so does each of its directories, and the walk below
+  // would find every component as it is: one stat answers for all of them.
+  std::string spelt = SpeltPosixPath(components);
+  struct stat st;
+  if (lstat(spelt.c_str(), &st) == 0) return spelt;
+
   std::string path;
   bool looking = true;
   for (const std::wstring& component : components) {

@@ -133,6 +133,15 @@ class PosixVolumeImpl final : public Volume {
 
   DWORD Open(const VolumePath& path, const OpenRequest& request,
              OpenResult* result) override {
+    // Nearly every open names an existing file spelt as it is on disc (the
+    // log reopens its file for every line in forced-flush mode): that file
+    // is opened at once and asked about afterwards, through its
+    // descriptor. Whatever that cannot settle takes the long way below,
+    // which answers exactly as if the quick attempt had not been made.
+    DWORD quick_error = ERROR_SUCCESS;
+    if (TryOpenAsSpelt(SpeltPosixPath(path), request, result, &quick_error)) {
+      return quick_error;
+    }
     std::string posix = ResolvePosixPath(path);
     DWORD error = ERROR_SHARING_VIOLATION;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -193,9 +202,142 @@ class PosixVolumeImpl final : public Volume {
                bool replace) override;
 
  private:
+  // An existing file (not a directory) opened under `posix` as it is spelt:
+  // true when that settled the open, with its outcome in `error`; false
+  // when the long way must answer (nothing is open then).
+  bool TryOpenAsSpelt(const std::string& posix, const OpenRequest& request,
+                      OpenResult* result, DWORD* error);
   DWORD TryOpen(const std::string& posix, const OpenRequest& request,
                 OpenResult* result, bool* retry);
 };
+
+// A descriptor of the entry being opened and what the open found.
+struct OpenedEntry {
+  int fd = -1;
+  PosixStat st;  // of the descriptor
+  bool existed = false;
+  bool created = false;
+  bool directory = false;
+  bool path_only = false;
+};
+
+// Why an existing entry may not be opened as asked, by its type and mode;
+// ERROR_SUCCESS when it may.
+DWORD CheckExistingEntry(const PosixStat& st, const OpenRequest& request,
+                         bool truncating) {
+  const DWORD flags = request.flags_and_attributes;
+  if (S_ISDIR(st.mode)) {
+    if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) ||
+        (request.access & kWriteAccess) || truncating) {
+      return ERROR_ACCESS_DENIED;
+    }
+  } else if (IsReadOnly(st) && ((request.access & (kWriteAccess | DELETE)) ||
+                                truncating)) {
+    // Root may write anything; a read-only Windows file stays read-only.
+    return ERROR_ACCESS_DENIED;
+  }
+  return ERROR_SUCCESS;
+}
+
+// The flags that open an existing entry, a directory or not, for `request`.
+int OpenFlagsForExisting(bool directory, const OpenRequest& request,
+                         bool truncating) {
+  if (directory) {
+    int flags = (request.access & FILE_READ_DATA) ? O_RDONLY : O_PATH;
+    return flags | O_DIRECTORY | O_CLOEXEC;
+  }
+  if (!(request.access & (FILE_READ_DATA | kWriteAccess)) && !truncating) {
+    // Information only: needs no permission on the file itself.
+    return O_PATH | O_CLOEXEC;
+  }
+  return OpenFlags(request.access, truncating);
+}
+
+// Claims the share mode for `entry`, truncates and sets attributes as the
+// disposition asks, and hands the descriptor to a PosixFile. The
+// descriptor is closed on failure.
+DWORD AdoptOpenedEntry(const OpenedEntry& entry, const std::string& posix,
+                       const OpenRequest& request, OpenResult* result) {
+  const DWORD disposition = request.disposition;
+  const DWORD flags = request.flags_and_attributes;
+  const bool truncating =
+      disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  const int fd = entry.fd;
+
+  DWORD access = request.access;
+  if (flags & FILE_FLAG_DELETE_ON_CLOSE) access |= DELETE;
+  std::unique_ptr<ShareClaim> claim;
+  DWORD error = ShareTable::Instance().Claim(
+      entry.st.identity, SharingAccess(access), request.share, &claim);
+  if (error != ERROR_SUCCESS) {
+    close(fd);
+    return error;
+  }
+  if (entry.existed && truncating) {
+    while (ftruncate(fd, 0) != 0) {
+      if (errno != EINTR) {
+        error = Win32FromErrno(errno);
+        close(fd);
+        return error;
+      }
+    }
+  }
+  // New contents get new attributes: those asked for, plus ARCHIVE as on
+  // Windows. Failing to keep them does not fail the open.
+  const DWORD kAsked =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  if ((entry.created && (flags & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) ||
+      (entry.existed && disposition == CREATE_ALWAYS)) {
+    ApplyAttributes(DescriptorPath(fd), entry.st, NameOf(posix),
+                    (flags & kAsked) | FILE_ATTRIBUTE_ARCHIVE);
+  }
+  if (flags & FILE_FLAG_DELETE_ON_CLOSE) claim->SetDeleteOnClose(posix);
+
+  PosixFile::Options options;
+  options.append = (request.access & FILE_APPEND_DATA) &&
+                   !(request.access & FILE_WRITE_DATA);
+  options.directory = entry.directory;
+  options.path_only = entry.path_only;
+  result->file = std::make_shared<PosixFile>(fd, NameOf(posix),
+                                             std::move(claim), options);
+  result->existed = entry.existed;
+  return ERROR_SUCCESS;
+}
+
+bool PosixVolumeImpl::TryOpenAsSpelt(const std::string& posix,
+                                     const OpenRequest& request,
+                                     OpenResult* result, DWORD* error) {
+  const DWORD disposition = request.disposition;
+  // CREATE_NEW fails on an existing file, and a TRUNCATE_EXISTING that may
+  // not write fails on any: the long way tells.
+  if (disposition == CREATE_NEW) return false;
+  if (disposition == TRUNCATE_EXISTING && !(request.access & FILE_WRITE_DATA)) {
+    return false;
+  }
+  const bool truncating =
+      disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  const int open_flags = OpenFlagsForExisting(false, request, truncating);
+  OpenedEntry entry;
+  entry.fd = open(posix.c_str(), open_flags);
+  // Missing as spelt (perhaps present in another case), a directory asked
+  // for writing, a permission refused: the long way finds out which and
+  // reports it as Windows would.
+  if (entry.fd < 0) return false;
+  // Directories differ in their flags; the long way opens them afresh.
+  if (!StatDescriptor(entry.fd, &entry.st) || S_ISDIR(entry.st.mode)) {
+    close(entry.fd);
+    return false;
+  }
+  *error = CheckExistingEntry(entry.st, request, truncating);
+  if (*error != ERROR_SUCCESS) {
+    close(entry.fd);
+    return true;
+  }
+  entry.existed = true;
+  entry.path_only = (open_flags & O_PATH) != 0;
+  *error = AdoptOpenedEntry(entry, posix, request, result);
+  return true;
+}
 
 DWORD PosixVolumeImpl::TryOpen(const std::string& posix,
                                const OpenRequest& request, OpenResult* result,
@@ -212,52 +354,31 @@ DWORD PosixVolumeImpl::TryOpen(const std::string& posix,
   bool exists = StatPath(posix, true, &st);
   if (!exists && errno != ENOENT) return PathError(errno, posix);
 
-  int fd = -1;
-  bool created = false;
-  bool directory = false;
-  bool path_only = false;
+  OpenedEntry entry;
   if (!exists) {
     if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
       return MissingError(posix);
     }
     mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    fd = open(posix.c_str(), OpenFlags(request.access, true) | O_CREAT | O_EXCL,
-              mode);
-    if (fd < 0) {
+    entry.fd = open(posix.c_str(),
+                    OpenFlags(request.access, true) | O_CREAT | O_EXCL, mode);
+    if (entry.fd < 0) {
       if (errno == EEXIST) {
         *retry = true;  // made by someone else meanwhile
         return ERROR_FILE_EXISTS;
       }
       return PathError(errno, posix);
     }
-    created = true;
+    entry.created = true;
   } else {
     if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;
-    directory = S_ISDIR(st.mode);
-    if (directory) {
-      if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) ||
-          (request.access & kWriteAccess) || truncating) {
-        return ERROR_ACCESS_DENIED;
-      }
-    } else if (IsReadOnly(st) && ((request.access & (kWriteAccess | DELETE)) ||
-                                  truncating)) {
-      // Root may write anything; a read-only Windows file stays read-only.
-      return ERROR_ACCESS_DENIED;
-    }
-    int open_flags;
-    if (directory) {
-      open_flags = (request.access & FILE_READ_DATA) ? O_RDONLY : O_PATH;
-      open_flags |= O_DIRECTORY | O_CLOEXEC;
-    } else if (!(request.access & (FILE_READ_DATA | kWriteAccess)) &&
-               !truncating) {
-      // Information only: needs no permission on the file itself.
-      open_flags = O_PATH | O_CLOEXEC;
-    } else {
-      open_flags = OpenFlags(request.access, truncating);
-    }
-    path_only = (open_flags & O_PATH) != 0;
-    fd = open(posix.c_str(), open_flags);
-    if (fd < 0) {
+    entry.directory = S_ISDIR(st.mode);
+    DWORD refused = CheckExistingEntry(st, request, truncating);
+    if (refused != ERROR_SUCCESS) return refused;
+    int open_flags = OpenFlagsForExisting(entry.directory, request, truncating);
+    entry.path_only = (open_flags & O_PATH) != 0;
+    entry.fd = open(posix.c_str(), open_flags);
+    if (entry.fd < 0) {
       if (errno == ENOENT || errno == ENOTDIR) {
         *retry = true;  // removed or replaced meanwhile
         return MissingError(posix);
@@ -266,56 +387,18 @@ DWORD PosixVolumeImpl::TryOpen(const std::string& posix,
     }
   }
 
-  PosixStat opened;
-  if (!StatDescriptor(fd, &opened)) {
+  if (!StatDescriptor(entry.fd, &entry.st)) {
     DWORD error = Win32FromErrno(errno);
-    close(fd);
+    close(entry.fd);
     return error;
   }
-  if (exists && !(opened.identity == st.identity)) {
-    close(fd);
+  if (exists && !(entry.st.identity == st.identity)) {
+    close(entry.fd);
     *retry = true;
     return ERROR_SHARING_VIOLATION;
   }
-
-  DWORD access = request.access;
-  if (flags & FILE_FLAG_DELETE_ON_CLOSE) access |= DELETE;
-  std::unique_ptr<ShareClaim> claim;
-  DWORD error = ShareTable::Instance().Claim(
-      opened.identity, SharingAccess(access), request.share, &claim);
-  if (error != ERROR_SUCCESS) {
-    close(fd);
-    return error;
-  }
-  if (exists && truncating) {
-    while (ftruncate(fd, 0) != 0) {
-      if (errno != EINTR) {
-        error = Win32FromErrno(errno);
-        close(fd);
-        return error;
-      }
-    }
-  }
-  // New contents get new attributes: those asked for, plus ARCHIVE as on
-  // Windows. Failing to keep them does not fail the open.
-  const DWORD kAsked =
-      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  if ((created && (flags & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) ||
-      (exists && disposition == CREATE_ALWAYS)) {
-    ApplyAttributes(DescriptorPath(fd), opened, NameOf(posix),
-                    (flags & kAsked) | FILE_ATTRIBUTE_ARCHIVE);
-  }
-  if (flags & FILE_FLAG_DELETE_ON_CLOSE) claim->SetDeleteOnClose(posix);
-
-  PosixFile::Options options;
-  options.append = (request.access & FILE_APPEND_DATA) &&
-                   !(request.access & FILE_WRITE_DATA);
-  options.directory = directory;
-  options.path_only = path_only;
-  result->file = std::make_shared<PosixFile>(fd, NameOf(posix),
-                                             std::move(claim), options);
-  result->existed = exists;
-  return ERROR_SUCCESS;
+  entry.existed = exists;
+  return AdoptOpenedEntry(entry, posix, request, result);
 }
 
 DWORD PosixVolumeImpl::Rename(const VolumePath& from, const VolumePath& to,

@@ -47,6 +47,23 @@ TEST_F(LogTest, BodiesOfTheLineOperations) {
   }
 }
 
+// A NUL in a line's text ends what is written of it, but never its line
+// end: the next line still starts on a line of its own, with or without
+// size rotation (which writes the line end apart).
+TEST_F(LogTest, NulInsideALineStillEndsTheLine) {
+  for (const char* ini : {"", "[log]\nloglevel=63\nrotateBySize=1\nMaxFileSize=5\n"}) {
+    SCOPED_TRACE(ini);
+    if (*ini) WriteIni(ini);
+    auto log = OpenLog();
+    EXPECT_EQ(log->LogInfo(L"before%cafter", L'\0'), 1);
+    EXPECT_EQ(log->LogInfo(L"next"), 1);
+    std::vector<std::wstring> lines = SplitLines(LogText(*log));
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[8], Stamped(L"Info:    before"));
+    EXPECT_EQ(lines[9], Stamped(L"Info:    next"));
+  }
+}
+
 TEST_F(LogTest, TraceOfACallingBIndentsByDepth) {
   auto log = OpenLog();
   EXPECT_EQ(log->LogEnter(L"CQVWriter::A(Drive:%c , Files:%d)", L'E', 3), 1);

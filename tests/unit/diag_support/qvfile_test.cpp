@@ -147,5 +147,26 @@ TEST_F(CQVFileTest, DestructorClosesAnOpenHandle) {
             again.Open(GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
+TEST_F(CQVFileTest, SizeOfOpenAndClosedEntries) {
+  zztest::MakeDirs(dir_.File("sub"));
+  CQVFile file(Path("a.bin").c_str());
+  ASSERT_EQ(1, file.Open(GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  EXPECT_EQ(0, file.GetSize());
+  ASSERT_EQ(1, file.Write("12345", 5, nullptr));
+  EXPECT_EQ(5, file.GetSize());
+  EXPECT_EQ(0u, file.m_error.m_code);
+  // Closed while another handle keeps others from reading: the query fails.
+  CQVFile other(Path("a.bin").c_str());
+  EXPECT_EQ(-1, other.GetSize());
+  EXPECT_EQ(32u, other.m_error.m_code);
+  file.Close();
+  EXPECT_EQ(5, other.GetSize());
+  CQVFile directory(Path("sub").c_str());
+  EXPECT_EQ(0, directory.GetSize());
+  CQVFile missing(Path("none").c_str());
+  EXPECT_EQ(-1, missing.GetSize());
+  EXPECT_EQ(2u, missing.m_error.m_code);
+}
+
 }  // namespace
 }  // namespace qvlib

@@ -169,5 +169,31 @@ TEST_F(CQVTextFileTest, WriteTextArgumentCases) {
   EXPECT_EQ(114u, file.m_error.m_code);
 }
 
+TEST_F(CQVTextFileTest, WriteStringOutcomes) {
+  CQVTextFile file;
+  CreateFile(file);
+  EXPECT_EQ(0, file.WriteString(nullptr));
+  EXPECT_EQ(160u, file.m_error.m_code);
+  EXPECT_EQ(1, file.WriteString(L""));
+  EXPECT_EQ(0u, file.m_error.m_code);
+  // The text ends at its first terminator.
+  EXPECT_EQ(1, file.WriteString(std::wstring(L"a\0b", 3).c_str()));
+  file.Close();
+  EXPECT_EQ(kMark + std::string("a\0", 2), Bytes());
+  EXPECT_EQ(0, file.WriteString(L"x"));
+  EXPECT_EQ(114u, file.m_error.m_code);
+}
+
+TEST_F(CQVTextFileTest, WriteOnlyHandleCannotShowItsMark) {
+  zztest::WriteFileBytes(dir_.File("t.txt"), kMark + std::string("h\0", 2));
+  CQVTextFile file(dir_.WinPath("t.txt").c_str());
+  ASSERT_EQ(1, file.Open(GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_EQ(0, file.m_bUnicode);
+  EXPECT_EQ(0u, file.m_error.m_code);
+  LONGLONG position = 0;
+  ASSERT_EQ(1, file.Seek(position, FILE_CURRENT));
+  EXPECT_EQ(0, position);
+}
+
 }  // namespace
 }  // namespace qvlib

@@ -189,3 +189,49 @@ TEST(Utf16, LoneSurrogatesKeepTheirValueBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// One character at a time, exactly as winapi/utf16.h describes the writing.
+std::string ReferenceUtf16Le(const std::wstring& text) {
+  std::string out;
+  auto put = [&out](uint32_t unit) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  };
+  for (wchar_t wc : text) {
+    uint32_t cp = static_cast<uint32_t>(wc);
+    if (cp < 0x10000) {
+      put(cp);
+    } else if (cp <= 0x10FFFF) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(0xFFFD);
+    }
+  }
+  return out;
+}
+
+TEST(Utf16, EveryLengthAndPositionEncodesAsCharacterByCharacter) {
+  // Plain text goes in blocks, so what matters is where the odd character
+  // falls: before, inside or after a block, and in the last partial one.
+  const wchar_t odd[] = {static_cast<wchar_t>(0x1F600), static_cast<wchar_t>(0x10FFFF),
+                         static_cast<wchar_t>(0x110000), static_cast<wchar_t>(-1),
+                         static_cast<wchar_t>(0xFFFF), static_cast<wchar_t>(0xD800)};
+  for (size_t length = 0; length <= 33; ++length) {
+    std::wstring plain;
+    for (size_t i = 0; i < length; ++i) plain.push_back(static_cast<wchar_t>(L'a' + i % 26));
+    EXPECT_EQ(winapi::ToUtf16Le(plain), ReferenceUtf16Le(plain)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (wchar_t c : odd) {
+        std::wstring text = plain;
+        text[at] = c;
+        ASSERT_EQ(winapi::ToUtf16Le(text), ReferenceUtf16Le(text))
+            << "length " << length << " at " << at << " value " << static_cast<uint32_t>(c);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -238,3 +238,51 @@ TEST(NarrowFormat, SameRulesWithNarrowStringsAndUtf8Output) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WideFormat, IntegersAroundEveryDigitCount) {
+  // Each power of ten and the value before it, in every width of value.
+  uint64_t power = 1;
+  for (int digits = 1; digits <= 20; ++digits) {
+    const uint64_t below = power - 1;
+    EXPECT_EQ(Wide(L"%I64u", power), std::to_wstring(power));
+    EXPECT_EQ(Wide(L"%I64u", below), std::to_wstring(below));
+    if (power <= UINT32_MAX) {
+      EXPECT_EQ(Wide(L"%u", static_cast<unsigned>(power)), std::to_wstring(power));
+    }
+    if (digits < 20) power *= 10;
+  }
+  const struct {
+    std::wstring got;
+    const wchar_t* expected;
+  } cases[] = {
+      {Wide(L"%u|%d|%x|%o", 0u, 0, 0u, 0u), L"0|0|0|0"},
+      {Wide(L"%I64x|%I64o", UINT64_MAX, UINT64_MAX),
+       L"ffffffffffffffff|1777777777777777777777"},
+      {Wide(L"%x|%X|%o|%o", 1u, 0x10u, 7u, 8u), L"1|10|7|10"},
+      {Wide(L"%d|%d", INT_MIN, INT_MAX), L"-2147483648|2147483647"},
+      {Wide(L"%u", 4294967295u), L"4294967295"},
+      {Wide(L"%I64u", 4294967296ULL), L"4294967296"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(WideFormat, DigitsCutShortByTheBufferAreTheLeadingOnes) {
+  // A number that does not fit whole: its first digits are stored.
+  for (size_t count = 0; count <= 12; ++count) {
+    std::wstring buffer(12, L'#');
+    const int result = Counted(&buffer[0], count, L"ab%d", 123456789);
+    const std::wstring full = L"ab123456789";
+    if (count > full.size()) {
+      EXPECT_EQ(result, 11) << count;
+      EXPECT_EQ(buffer.substr(0, 12), full + L'\0') << count;
+    } else {
+      EXPECT_EQ(result, count == full.size() ? 11 : -1) << count;
+      EXPECT_EQ(buffer.substr(0, count), full.substr(0, count)) << count;
+      EXPECT_EQ(buffer.substr(count), std::wstring(12 - count, L'#')) << count;
+    }
+  }
+}
+
+}  // namespace

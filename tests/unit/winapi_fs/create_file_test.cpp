@@ -315,3 +315,66 @@ TEST(CreateFile, HandlesAreClosedOnExecAndFailCleanlyWhenStale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CreateFile, EverySpellingOfAFileMeetsTheSameShareModes) {
+  zztest::TempDir dir;
+  zztest::WriteFileBytes(dir.File("Data"), "old");
+  ASSERT_EQ(symlink("Data", dir.File("alias").c_str()), 0);
+  ScopedHandle first = Open(dir.WinPath("Data"), GENERIC_READ, 0, OPEN_EXISTING);
+  ASSERT_TRUE(first.valid());
+  for (const char* spelling : {"Data", "DATA", "alias", "ALIAS"}) {
+    EXPECT_FALSE(Open(dir.WinPath(spelling), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING).valid())
+        << spelling;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << spelling;
+  }
+  first.Reset();
+  ScopedHandle writer = Open(dir.WinPath("ALIAS"), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ, TRUNCATE_EXISTING);
+  ASSERT_TRUE(writer.valid());
+  ASSERT_TRUE(fstest::WriteAll(writer.get(), "new"));
+  writer.Reset();
+  EXPECT_EQ(zztest::ReadFileBytes(dir.File("Data")), "new");
+  // Truncating needs the right to write, whatever else the handle may do.
+  EXPECT_FALSE(Open(dir.WinPath("Data"), GENERIC_READ, 0, TRUNCATE_EXISTING).valid());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(zztest::ReadFileBytes(dir.File("Data")), "new");
+}
+
+TEST(CreateFile, LinksToDirectoriesAndDanglingLinks) {
+  zztest::TempDir dir;
+  zztest::MakeDirs(dir.File("d"));
+  ASSERT_EQ(symlink("d", dir.File("dlink").c_str()), 0);
+  ASSERT_EQ(symlink("missing", dir.File("dangling").c_str()), 0);
+  struct Case {
+    const char* name;
+    DWORD access;
+    DWORD disposition;
+    DWORD flags;
+    DWORD error;  // ERROR_SUCCESS: opens
+  } cases[] = {
+      {"dlink", GENERIC_READ, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
+      {"dlink", 0, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
+      {"dlink", GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, ERROR_ACCESS_DENIED},
+      {"dlink", GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, ERROR_SUCCESS},
+      {"DLINK", 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, ERROR_SUCCESS},
+      {"dangling", GENERIC_READ, OPEN_EXISTING, 0, ERROR_FILE_NOT_FOUND},
+      {"dangling", GENERIC_READ | GENERIC_WRITE, TRUNCATE_EXISTING, 0, ERROR_FILE_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.access << " " << c.disposition);
+    ScopedHandle handle = Open(dir.WinPath(c.name), c.access, FILE_SHARE_READ, c.disposition, c.flags);
+    EXPECT_EQ(handle.valid(), c.error == ERROR_SUCCESS);
+    if (c.error != ERROR_SUCCESS) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+    if (handle.valid()) {
+      BY_HANDLE_FILE_INFORMATION info;
+      ASSERT_TRUE(GetFileInformationByHandle(handle.get(), &info));
+      EXPECT_TRUE(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+  }
+}
+
+}  // namespace

@@ -204,3 +204,61 @@ TEST(PathMapping, TempPathFollowsTmpdir) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathMapping, WildcardsAndDotsWhereverTheyStand) {
+  struct Case {
+    const wchar_t* path;
+    bool wildcards;
+    DWORD error;
+    const wchar_t* formatted;
+  } cases[] = {
+      {L"C:\\d\\*.txt\\", true, ERROR_SUCCESS, L"C:\\d\\*.txt\\"},  // still the last one
+      {L"C:\\d\\?", true, ERROR_SUCCESS, L"C:\\d\\?"},
+      {L"C:\\*\\?", true, ERROR_INVALID_NAME, L""},
+      {L"C:\\a*\\..\\b", true, ERROR_INVALID_NAME, L""},  // folded away, still refused
+      {L"C:\\d\\*.txt", false, ERROR_INVALID_NAME, L""},
+      {L"C:\\d\\x<y", true, ERROR_INVALID_NAME, L""},
+      {L"C:\\d\\\x1F", false, ERROR_INVALID_NAME, L""},
+      {L"C:\\a\\b\\.", false, ERROR_SUCCESS, L"C:\\a\\b"},
+      {L"C:\\a\\b\\..\\", false, ERROR_SUCCESS, L"C:\\a"},  // no trailing separator after dots
+      {L"C:\\a\\.\\b\\", false, ERROR_SUCCESS, L"C:\\a\\b\\"},
+      {L"C:\\\\\\", false, ERROR_SUCCESS, L"C:\\"},
+      {L"C:", false, ERROR_SUCCESS, nullptr},  // the working directory
+  };
+  for (const Case& c : cases) {
+    DWORD error = 0;
+    std::wstring formatted = Parsed(c.path, &error, c.wildcards);
+    EXPECT_EQ(error, c.error) << zztest::Utf8(c.path);
+    if (c.formatted) {
+      EXPECT_EQ(formatted, c.formatted) << zztest::Utf8(c.path);
+    }
+  }
+}
+
+TEST(PathMapping, SymbolicLinksResolveAsTheSystemFollowsThem) {
+  zztest::TempDir dir;
+  zztest::MakeDirs(dir.File("Real"));
+  zztest::WriteFileBytes(dir.File("Real/File"), "x");
+  ASSERT_EQ(symlink("Real", dir.File("link").c_str()), 0);
+  ASSERT_EQ(symlink("missing", dir.File("dangling").c_str()), 0);
+  struct Case {
+    const char* typed;
+    const char* resolved;
+  } cases[] = {
+      {"link\\File", "link/File"},
+      {"LINK\\file", "link/File"},
+      {"dangling", "dangling"},
+      {"DANGLING\\x", "dangling/x"},
+      {"real\\FILE\\below", "Real/File/below"},
+  };
+  for (const Case& c : cases) {
+    std::string posix;
+    ASSERT_EQ(winapi::WindowsToPosixPath(dir.WinPath(c.typed), &posix),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(posix, dir.File(c.resolved)) << c.typed;
+  }
+}
+
+}  // namespace

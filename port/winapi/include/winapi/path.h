@@ -75,6 +75,11 @@ std::wstring FormatWindowsPath(const ParsedPath& path);
 // Symbolic links are followed as the system follows them.
 std::string ResolvePosixPath(const std::vector<std::wstring>& components);
 
+// The POSIX path of components below the POSIX root exactly as spelt, with
+// no look at the file system ("/" for none). Where it names an existing
+// entry it is what ResolvePosixPath gives too.
+std::string SpeltPosixPath(const std::vector<std::wstring>& components);
+
 // A Windows path on drive C: as a POSIX path (above). ERROR_PATH_NOT_FOUND
 // for another drive or a device; the errors of ParseWindowsPath otherwise.
 DWORD WindowsToPosixPath(std::wstring_view windows_path, std::string* posix);
@@ -91,6 +96,8 @@ std::vector<std::wstring> WorkingDirectoryComponents();
 // UTF-8 (with the byte escapes above) <-> wide names.
 std::wstring NameFromUtf8(std::string_view utf8);
 std::string NameToUtf8(std::wstring_view name);
+// NameToUtf8(name) appended to `*out`.
+void AppendNameUtf8(std::wstring_view name, std::string* out);
 
 // Windows' case-insensitive name comparison: both sides folded to upper
 // case character by character (Unicode simple case mapping where the
