@@ -326,6 +326,28 @@ bool PutFloat(FormatSink<CharT>* sink, const Directive& d, char conversion,
   return true;
 }
 
+// Whether a character or string directive takes wide text. Without a size
+// the lower-case letter takes the format's own kind and the upper-case one
+// the other kind; "h" is always narrow, "l" and "w" always wide. False for a
+// size that means nothing here.
+template <bool kWideFormat>
+bool TakesWideText(Size size, bool lower_case, bool* wide) {
+  switch (size) {
+    case Size::kDefault:
+      *wide = lower_case == kWideFormat;
+      return true;
+    case Size::kShort:
+      *wide = false;
+      return true;
+    case Size::kLong:
+    case Size::kWide:
+      *wide = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 template <typename CharT>
@@ -497,30 +519,14 @@ bool FormatInto(const CharT* format, va_list args, FormatSink<CharT>* sink) {
       case 'c':
       case 'C': {
         bool wide;
-        if (d.size == Size::kDefault) {
-          wide = (conversion == 'c') == kWideFormat;
-        } else if (d.size == Size::kShort) {
-          wide = false;
-        } else if (d.size == Size::kLong || d.size == Size::kWide) {
-          wide = true;
-        } else {
-          return false;
-        }
+        if (!TakesWideText<kWideFormat>(d.size, conversion == 'c', &wide)) return false;
         PutCharacter(sink, d, wide, va_arg(args, int));
         break;
       }
       case 's':
       case 'S': {
         bool wide;
-        if (d.size == Size::kDefault) {
-          wide = (conversion == 's') == kWideFormat;
-        } else if (d.size == Size::kShort) {
-          wide = false;
-        } else if (d.size == Size::kLong || d.size == Size::kWide) {
-          wide = true;
-        } else {
-          return false;
-        }
+        if (!TakesWideText<kWideFormat>(d.size, conversion == 's', &wide)) return false;
         if (wide) {
           const wchar_t* text = va_arg(args, const wchar_t*);
           PutText(sink, d, text ? text : L"(null)");

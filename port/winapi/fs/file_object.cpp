@@ -87,23 +87,10 @@ DWORD RandomAccessFile::GetInformation(EntryInfo* info) {
   return ERROR_SUCCESS;
 }
 
-DWORD InformationOnlyFile::Read(void* /*buffer*/, DWORD /*size*/,
-                                DWORD* read) {
+DWORD InformationOnlyFile::ReadAt(ULONGLONG /*offset*/, void* /*buffer*/,
+                                  DWORD /*size*/, DWORD* read) {
   *read = 0;
   return ERROR_INVALID_FUNCTION;
-}
-
-DWORD InformationOnlyFile::Seek(LONGLONG distance, DWORD method,
-                                ULONGLONG* position) {
-  std::lock_guard<std::mutex> guard(lock_);
-  DWORD error = ComputeSeek(position_, info_.size, distance, method, position);
-  if (error == ERROR_SUCCESS) position_ = *position;
-  return error;
-}
-
-DWORD InformationOnlyFile::GetInformation(EntryInfo* info) {
-  *info = info_;
-  return ERROR_SUCCESS;
 }
 
 }  // namespace winapi

@@ -101,18 +101,13 @@ class RandomAccessFile : public FileObject {
 // An entry opened for its information only: a directory, or a file opened
 // by a volume that has nothing else to give. Reads give
 // ERROR_INVALID_FUNCTION; the position moves but means nothing.
-class InformationOnlyFile final : public FileObject {
+class InformationOnlyFile final : public RandomAccessFile {
  public:
-  explicit InformationOnlyFile(const EntryInfo& info) : info_(info) {}
+  explicit InformationOnlyFile(const EntryInfo& info)
+      : RandomAccessFile(info) {}
 
-  DWORD Read(void* buffer, DWORD size, DWORD* read) override;
-  DWORD Seek(LONGLONG distance, DWORD method, ULONGLONG* position) override;
-  DWORD GetInformation(EntryInfo* info) override;
-
- private:
-  const EntryInfo info_;
-  std::mutex lock_;
-  ULONGLONG position_ = 0;
+  DWORD ReadAt(ULONGLONG offset, void* buffer, DWORD size,
+               DWORD* read) override;
 };
 
 }  // namespace winapi
