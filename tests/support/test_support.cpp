@@ -192,12 +192,14 @@ std::string EncodeUtf16Le(const std::wstring& text) {
   };
   for (wchar_t wc : text) {
     uint32_t cp = static_cast<uint32_t>(wc);
-    if (cp >= 0x10000) {
+    if (cp < 0x10000) {
+      put(cp);
+    } else if (cp <= 0x10FFFF) {
       cp -= 0x10000;
       put(0xD800 + (cp >> 10));
       put(0xDC00 + (cp & 0x3FF));
     } else {
-      put(cp);
+      put(0xFFFD);  // beyond Unicode: UTF-16 cannot carry it
     }
   }
   return out;

@@ -39,7 +39,8 @@ void MakeDirs(const std::string& path);
 // Names in the folder, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string& path);
 
-// UTF-16LE bytes <-> wide text; surrogate pairs are joined and split.
+// UTF-16LE bytes <-> wide text, one character at a time: surrogate pairs
+// are joined and split, and values beyond U+10FFFF are written as U+FFFD.
 std::wstring DecodeUtf16Le(const std::string& bytes);
 std::string EncodeUtf16Le(const std::wstring& text);
 // Splits at "\r\n"; a last piece without a line end is kept.

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <winapi/utf16.h>
 
+#include "test_support.h"
+
 namespace {
 
 std::wstring ToWide(UINT code_page, DWORD flags, const std::string& bytes) {
@@ -194,23 +196,7 @@ namespace {
 
 // One character at a time, exactly as winapi/utf16.h describes the writing.
 std::string ReferenceUtf16Le(const std::wstring& text) {
-  std::string out;
-  auto put = [&out](uint32_t unit) {
-    out.push_back(static_cast<char>(unit & 0xFF));
-    out.push_back(static_cast<char>(unit >> 8));
-  };
-  for (wchar_t wc : text) {
-    uint32_t cp = static_cast<uint32_t>(wc);
-    if (cp < 0x10000) {
-      put(cp);
-    } else if (cp <= 0x10FFFF) {
-      put(0xD800 + ((cp - 0x10000) >> 10));
-      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      put(0xFFFD);
-    }
-  }
-  return out;
+  return zztest::EncodeUtf16Le(text);
 }
 
 TEST(Utf16, EveryLengthAndPositionEncodesAsCharacterByCharacter) {
