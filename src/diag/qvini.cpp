@@ -173,20 +173,23 @@ int CQVIni::GetString(const wchar_t* section, const wchar_t* key,
   return 0;
 }
 
+// The CQVString forms are the std::wstring forms with the result copied.
 int CQVIni::GetString(const wchar_t* section, const wchar_t* key,
                       CQVString& value) const {
-  const QVIniValue* entry = FindValue(section, key);
-  if (entry == nullptr) return 0;
-  value = entry->m_value;
+  std::wstring text;
+  if (!GetString(section, key, text)) return 0;
+  value = text;
   return 1;
 }
 
 int CQVIni::GetString(const wchar_t* section, const wchar_t* key,
                       CQVString& value, const wchar_t* defaultValue) const {
-  if (section == nullptr || key == nullptr) return 0;
-  if (GetString(section, key, value)) return 1;
-  if (defaultValue != nullptr) value = defaultValue;
-  return 0;
+  std::wstring text;
+  const int found = GetString(section, key, text, defaultValue);
+  if (found || (section != nullptr && key != nullptr && defaultValue != nullptr)) {
+    value = text;
+  }
+  return found;
 }
 
 int CQVIni::GetLong(const wchar_t* section, const wchar_t* key,
