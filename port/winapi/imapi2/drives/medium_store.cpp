@@ -1,0 +1,320 @@
+// The medium's data in an image file (or in memory) and its saved state.
+#include "medium_store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <winapi/errors.h>
+
+namespace winapi {
+namespace optical {
+namespace {
+
+// Writes leave in pieces this large: big enough that the image keeps pace
+// with a plain file copy, small enough not to matter in memory.
+constexpr size_t kWriteBuffer = 4u << 20;
+
+const char* StateWord(MediumState state) {
+  switch (state) {
+    case MediumState::kBlank:
+      return "blank";
+    case MediumState::kAppendable:
+      return "appendable";
+    case MediumState::kClosed:
+      return "closed";
+  }
+  return "blank";
+}
+
+bool ParseStateWord(const std::string& word, MediumState* state) {
+  if (word == "blank")
+    *state = MediumState::kBlank;
+  else if (word == "appendable")
+    *state = MediumState::kAppendable;
+  else if (word == "closed")
+    *state = MediumState::kClosed;
+  else
+    return false;
+  return true;
+}
+
+uint64_t SectorsOf(uint64_t bytes) {
+  return (bytes + kSectorSize - 1) / kSectorSize;
+}
+
+// Without a saved state: the description's, over whatever the image holds.
+StoredMedium FromDescription(const DriveDescription& description,
+                             uint64_t image_bytes) {
+  StoredMedium medium;
+  if (image_bytes == 0 || description.state == MediumState::kBlank) {
+    return medium;
+  }
+  medium.state = description.state;
+  medium.used = SectorsOf(image_bytes);
+  return medium;
+}
+
+DWORD WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Win32FromErrno(errno);
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return ERROR_SUCCESS;
+}
+
+class FileStore final : public MediumStore {
+ public:
+  explicit FileStore(const DriveDescription& description)
+      : description_(description),
+        image_(description.image),
+        state_path_(description.image + ".state") {}
+
+  ~FileStore() override {
+    if (write_fd_ >= 0) ::close(write_fd_);
+    if (read_fd_ >= 0) ::close(read_fd_);
+  }
+
+  StoredMedium Load() override {
+    struct stat st;
+    if (::stat(image_.c_str(), &st) != 0 || st.st_size == 0) {
+      return StoredMedium();
+    }
+    uint64_t bytes = static_cast<uint64_t>(st.st_size);
+    StoredMedium saved;
+    if (ReadState(&saved) && SectorsOf(bytes) >= saved.used) return saved;
+    return FromDescription(description_, bytes);
+  }
+
+  DWORD BeginWrite() override {
+    if (write_fd_ >= 0) ::close(write_fd_);
+    write_fd_ = -1;
+    appended_ = 0;
+    buffer_.clear();
+    started_ = false;
+    return ERROR_SUCCESS;
+  }
+
+  DWORD Append(const void* data, size_t size) override {
+    if (size == 0) return ERROR_SUCCESS;
+    if (!started_) {
+      // Opened only now, so that a write that never delivers a sector
+      // leaves the medium's data as it was.
+      write_fd_ = ::open(image_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      if (write_fd_ < 0) return Win32FromErrno(errno);
+      started_ = true;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    appended_ += size;
+    if (buffer_.empty() && size >= kWriteBuffer) {
+      return WriteAll(write_fd_, bytes, size);
+    }
+    while (size > 0) {
+      size_t take = std::min(size, kWriteBuffer - buffer_.size());
+      buffer_.insert(buffer_.end(), bytes, bytes + take);
+      bytes += take;
+      size -= take;
+      if (buffer_.size() == kWriteBuffer) {
+        DWORD error = FlushBuffer();
+        if (error != ERROR_SUCCESS) return error;
+      }
+    }
+    return ERROR_SUCCESS;
+  }
+
+  DWORD EndWrite(bool changed, const StoredMedium& result) override {
+    DWORD error = ERROR_SUCCESS;
+    if (write_fd_ >= 0) {
+      error = FlushBuffer();
+      // The disc holds what this write put there, not what an earlier,
+      // longer one left behind it.
+      if (::ftruncate(write_fd_, static_cast<off_t>(appended_)) != 0 &&
+          error == ERROR_SUCCESS) {
+        error = Win32FromErrno(errno);
+      }
+      if (::close(write_fd_) != 0 && error == ERROR_SUCCESS) {
+        error = Win32FromErrno(errno);
+      }
+      write_fd_ = -1;
+    }
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    if (changed) {
+      DWORD saved = SaveState(result);
+      if (error == ERROR_SUCCESS) error = saved;
+    }
+    return error;
+  }
+
+  DWORD ReadAt(uint64_t offset, void* buffer, size_t size) override {
+    if (read_fd_ < 0) {
+      read_fd_ = ::open(image_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (read_fd_ < 0) {
+        if (errno != ENOENT) return Win32FromErrno(errno);
+        memset(buffer, 0, size);
+        return ERROR_SUCCESS;
+      }
+    }
+    char* out = static_cast<char*>(buffer);
+    while (size > 0) {
+      ssize_t n = ::pread(read_fd_, out, size, static_cast<off_t>(offset));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Win32FromErrno(errno);
+      }
+      if (n == 0) {
+        memset(out, 0, size);
+        break;
+      }
+      out += n;
+      size -= static_cast<size_t>(n);
+      offset += static_cast<uint64_t>(n);
+    }
+    return ERROR_SUCCESS;
+  }
+
+ private:
+  DWORD FlushBuffer() {
+    DWORD error = WriteAll(write_fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return error;
+  }
+
+  // The saved state, when there is one for this kind of medium.
+  bool ReadState(StoredMedium* medium) const {
+    FILE* file = fopen(state_path_.c_str(), "re");
+    if (!file) return false;
+    char line[256];
+    bool header = false, have_profile = false, have_state = false,
+         have_used = false;
+    while (fgets(line, sizeof line, file)) {
+      std::string text(line);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+      }
+      if (text == "zarazod-medium 1") {
+        header = true;
+        continue;
+      }
+      size_t eq = text.find('=');
+      if (eq == std::string::npos) continue;
+      std::string key = text.substr(0, eq), value = text.substr(eq + 1);
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long number = strtoull(value.c_str(), &end, 0);
+      bool numeric = errno == 0 && end && *end == '\0' && !value.empty();
+      if (key == "profile" && numeric) {
+        have_profile = static_cast<Profile>(number) == description_.medium;
+      } else if (key == "state") {
+        have_state = ParseStateWord(value, &medium->state);
+      } else if (key == "sectors" && numeric) {
+        medium->used = number;
+        have_used = true;
+      }
+    }
+    fclose(file);
+    return header && have_profile && have_state && have_used;
+  }
+
+  DWORD SaveState(const StoredMedium& medium) const {
+    char text[256];
+    int length = snprintf(text, sizeof text,
+                          "zarazod-medium 1\nprofile=0x%02X\nstate=%s\n"
+                          "sectors=%llu\n",
+                          static_cast<unsigned>(description_.medium),
+                          StateWord(medium.state),
+                          static_cast<unsigned long long>(medium.used));
+    std::string temp = state_path_ + ".tmp" + std::to_string(::getpid());
+    int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return Win32FromErrno(errno);
+    DWORD error = WriteAll(fd, text, static_cast<size_t>(length));
+    if (error == ERROR_SUCCESS && ::fsync(fd) != 0)
+      error = Win32FromErrno(errno);
+    if (::close(fd) != 0 && error == ERROR_SUCCESS)
+      error = Win32FromErrno(errno);
+    if (error == ERROR_SUCCESS &&
+        ::rename(temp.c_str(), state_path_.c_str()) != 0) {
+      error = Win32FromErrno(errno);
+    }
+    if (error != ERROR_SUCCESS) ::unlink(temp.c_str());
+    return error;
+  }
+
+  const DriveDescription description_;
+  const std::string image_;
+  const std::string state_path_;
+  int write_fd_ = -1;
+  int read_fd_ = -1;
+  bool started_ = false;
+  uint64_t appended_ = 0;
+  std::vector<char> buffer_;
+};
+
+class MemoryStore final : public MediumStore {
+ public:
+  // Without an image there is no data to contradict the description, so
+  // its state holds as given (with no sectors recorded).
+  explicit MemoryStore(const DriveDescription& description) {
+    saved_.state = description.state;
+  }
+
+  StoredMedium Load() override { return saved_; }
+
+  DWORD BeginWrite() override {
+    pending_.clear();
+    return ERROR_SUCCESS;
+  }
+  DWORD Append(const void* data, size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    pending_.insert(pending_.end(), bytes, bytes + size);
+    return ERROR_SUCCESS;
+  }
+  DWORD EndWrite(bool changed, const StoredMedium& result) override {
+    if (changed) {
+      data_.swap(pending_);
+      saved_ = result;
+    }
+    pending_.clear();
+    pending_.shrink_to_fit();
+    return ERROR_SUCCESS;
+  }
+  DWORD ReadAt(uint64_t offset, void* buffer, size_t size) override {
+    char* out = static_cast<char*>(buffer);
+    memset(out, 0, size);
+    if (offset < data_.size()) {
+      size_t take = std::min<uint64_t>(size, data_.size() - offset);
+      memcpy(out, data_.data() + offset, take);
+    }
+    return ERROR_SUCCESS;
+  }
+
+ private:
+  StoredMedium saved_;
+  std::vector<char> data_;
+  std::vector<char> pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<MediumStore> MediumStore::Create(
+    const DriveDescription& description) {
+  if (description.image.empty()) {
+    return std::make_unique<MemoryStore>(description);
+  }
+  return std::make_unique<FileStore>(description);
+}
+
+}  // namespace optical
+}  // namespace winapi

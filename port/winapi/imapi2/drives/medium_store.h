@@ -1,0 +1,59 @@
+// Where an emulated medium keeps its data and its state between processes.
+//
+// A file store keeps the sectors in the image file and the state in
+// "<image>.state" beside it, replaced atomically (written to a temporary
+// file, then renamed), so a later process, or one reading while this one
+// writes, sees either the old state or the new one. A memory store keeps
+// both in the object (descriptions without an image).
+//
+// Not thread-safe: the drive serialises reads, and writes happen only
+// inside a write session, which the drive keeps exclusive.
+#ifndef ZARAZOD_PORT_WINAPI_IMAPI2_DRIVES_MEDIUM_STORE_H_
+#define ZARAZOD_PORT_WINAPI_IMAPI2_DRIVES_MEDIUM_STORE_H_
+
+#include <windows.h>
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+
+#include <winapi/optical/drive_description.h>
+
+namespace winapi {
+namespace optical {
+
+struct StoredMedium {
+  MediumState state = MediumState::kBlank;
+  uint64_t used = 0;  // sectors
+};
+
+class MediumStore {
+ public:
+  static std::unique_ptr<MediumStore> Create(
+      const DriveDescription& description);
+  virtual ~MediumStore() = default;
+
+  // The medium's state now: a missing or empty image is a new blank medium;
+  // a saved state of the same kind of medium that the image still covers is
+  // what an earlier write left; otherwise the description's state, with the
+  // image's sectors recorded.
+  virtual StoredMedium Load() = 0;
+
+  // A write from sector 0 begins; nothing on the medium changes before the
+  // first Append.
+  virtual DWORD BeginWrite() = 0;
+  // Appends bytes after those of this write (buffered).
+  virtual DWORD Append(const void* data, size_t size) = 0;
+  // The write ends. With `changed`, the medium keeps exactly the bytes
+  // appended and `result` is saved as its state; without it (nothing was
+  // appended) the medium is left alone.
+  virtual DWORD EndWrite(bool changed, const StoredMedium& result) = 0;
+
+  // Reads `size` bytes at `offset`; bytes past the data read as zeros.
+  virtual DWORD ReadAt(uint64_t offset, void* buffer, size_t size) = 0;
+};
+
+}  // namespace optical
+}  // namespace winapi
+
+#endif  // ZARAZOD_PORT_WINAPI_IMAPI2_DRIVES_MEDIUM_STORE_H_

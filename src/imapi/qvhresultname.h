@@ -1,0 +1,18 @@
+// The symbolic names of the result codes that drive operations log.
+#ifndef ZARAZOD_SRC_IMAPI_QVHRESULTNAME_H_
+#define ZARAZOD_SRC_IMAPI_QVHRESULTNAME_H_
+
+#include <windows.h>
+
+#include <zarazod/qvstring.h>
+
+namespace qvlib {
+
+// The name of `hr` as the COM and IMAPI2 headers spell it, or
+// "Unknown error" for a code outside the table. Only log lines use it;
+// no decision may depend on it. Never fails, touches no state.
+CQVString GetHResultName(HRESULT hr);
+
+}  // namespace qvlib
+
+#endif  // ZARAZOD_SRC_IMAPI_QVHRESULTNAME_H_
