@@ -10,5 +10,11 @@
 #include <zarazod/qvfile.h>
 #include <zarazod/qvtextfile.h>
 #include <zarazod/qvlog.h>
+#include <zarazod/qvoddmanager.h>
+#include <zarazod/qvmediainfo.h>
+#include <zarazod/qvwriterevent.h>
+#include <zarazod/qvwritercallback.h>
+#include <zarazod/qvwriter.h>
+#include <zarazod/qvxml.h>
 
 #endif  // ZARAZOD_ZARAZOD_H_

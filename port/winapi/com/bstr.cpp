@@ -7,16 +7,17 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <oleauto.h>
 #include <zarazod/wintypes.h>
 
 namespace {
 
 constexpr size_t kHeader = 8;
 
-BSTR Allocate(const OLECHAR* source, size_t length) {
-  const size_t bytes_limit = UINT32_MAX;
-  if (length > bytes_limit / sizeof(OLECHAR)) return nullptr;
-  const size_t bytes = length * sizeof(OLECHAR);
+// `bytes` of text (whole characters or not, for SysAllocStringByteLen)
+// and a full wide terminator after them.
+BSTR AllocateBytes(const void* source, size_t bytes) {
+  if (bytes > UINT32_MAX) return nullptr;
   char* block = static_cast<char*>(malloc(kHeader + bytes + sizeof(OLECHAR)));
   if (!block) return nullptr;
   uint32_t prefix = static_cast<uint32_t>(bytes);
@@ -29,8 +30,15 @@ BSTR Allocate(const OLECHAR* source, size_t length) {
     // caller; zeroed here so nothing stale leaks into them.
     memset(text, 0, bytes);
   }
-  text[length] = L'\0';
+  const OLECHAR terminator = L'\0';
+  memcpy(reinterpret_cast<char*>(text) + bytes, &terminator, sizeof terminator);
   return text;
+}
+
+BSTR Allocate(const OLECHAR* source, size_t length) {
+  const size_t bytes_limit = UINT32_MAX;
+  if (length > bytes_limit / sizeof(OLECHAR)) return nullptr;
+  return AllocateBytes(source, length * sizeof(OLECHAR));
 }
 
 }  // namespace
@@ -55,6 +63,41 @@ UINT SysStringLen(BSTR pbstr) {
   uint32_t prefix;
   memcpy(&prefix, reinterpret_cast<char*>(pbstr) - sizeof prefix, sizeof prefix);
   return prefix / sizeof(OLECHAR);
+}
+
+
+UINT SysStringByteLen(BSTR bstr) {
+  if (!bstr) return 0;
+  uint32_t prefix;
+  memcpy(&prefix, reinterpret_cast<char*>(bstr) - sizeof prefix, sizeof prefix);
+  return prefix;
+}
+
+BSTR SysAllocStringByteLen(LPCSTR psz, UINT len) {
+  return AllocateBytes(psz, len);
+}
+
+// The new string is made before the old one is freed, so psz may point
+// into *pbstr.
+INT SysReAllocString(BSTR* pbstr, const OLECHAR* psz) {
+  if (!pbstr) return FALSE;
+  BSTR fresh = nullptr;
+  if (psz) {
+    fresh = SysAllocString(psz);
+    if (!fresh) return FALSE;
+  }
+  SysFreeString(*pbstr);
+  *pbstr = fresh;
+  return TRUE;
+}
+
+INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len) {
+  if (!pbstr) return FALSE;
+  BSTR fresh = SysAllocStringLen(psz, len);
+  if (!fresh) return FALSE;
+  SysFreeString(*pbstr);
+  *pbstr = fresh;
+  return TRUE;
 }
 
 }  // extern "C"

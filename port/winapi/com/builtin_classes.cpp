@@ -1,0 +1,36 @@
+// The classes port/winapi serves itself. One row per class; each owner
+// declares its creator in its own header (see winapi/com_classes.h).
+#include <winapi/com_classes.h>
+
+#include <objbase.h>
+#include <imapi2.h>
+#include <winapi/imapi2_classes.h>
+
+namespace winapi {
+namespace {
+
+const BuiltinClass kClasses[] = {
+    {CLSID_StdGlobalInterfaceTable, &CreateStdGlobalInterfaceTable, false,
+     L"StdGlobalInterfaceTable"},
+    {CLSID_MsftDiscMaster2, &CreateMsftDiscMaster2, false, L"MsftDiscMaster2"},
+    {CLSID_MsftDiscRecorder2, &CreateMsftDiscRecorder2, false,
+     L"MsftDiscRecorder2"},
+    {CLSID_MsftDiscFormat2Data, &CreateMsftDiscFormat2Data, false,
+     L"MsftDiscFormat2Data"},
+};
+
+}  // namespace
+
+const BuiltinClass* BuiltinClasses(size_t* count) {
+  if (count) *count = sizeof kClasses / sizeof kClasses[0];
+  return kClasses;
+}
+
+const BuiltinClass* FindBuiltinClass(REFCLSID clsid) {
+  for (const BuiltinClass& row : kClasses) {
+    if (IsEqualCLSID(row.clsid, clsid)) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace winapi

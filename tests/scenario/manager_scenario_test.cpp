@@ -1,0 +1,58 @@
+// A host linked against the module drives the manager through the
+// exported factory, on a machine whose drives the test describes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace zztest {
+namespace {
+
+struct HostRun {
+  ProcessResult process;
+  std::wstring log;
+};
+
+HostRun RunManagerHost(const TempDir& dir, const std::string& drives_ini) {
+  std::string host =
+      CopyExecutable(std::string(ZZ_HOSTS_DIR) + "/manager_host", dir.path(), "ManagerHost");
+  std::vector<std::string> env = {"ZARAZOD_CLOCK=virtual:2024-01-05T09:30:12", "TZ=UTC"};
+  if (drives_ini.empty()) {
+    env.push_back("ZARAZOD_DRIVES=");
+  } else {
+    WriteFileBytes(dir.File("drives.ini"), drives_ini);
+    env.push_back("ZARAZOD_DRIVES=" + dir.File("drives.ini"));
+  }
+  HostRun run;
+  run.process = RunProcess({host, ZZ_MODULE_PATH}, env, dir.path());
+  for (const std::string& name : ListDir(dir.path())) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0) {
+      std::string bytes = ReadFileBytes(dir.File(name));
+      run.log += DecodeUtf16Le(bytes.substr(bytes.size() < 2 ? bytes.size() : 2));
+    }
+  }
+  return run;
+}
+
+TEST(ManagerScenarioTest, MachineWithoutDrivesGivesAnEmptyListAndACleanLifecycle) {
+  TempDir dir;
+  HostRun run = RunManagerHost(dir, "");
+  ASSERT_EQ(0, run.process.exit_code) << run.process.err;
+  EXPECT_EQ(
+      "CreateManager 0\nCreate 0\nstate 2\nwriters 0\nClearWriters 0\nRelease 0\nstate 4\n",
+      run.process.out);
+  for (const wchar_t* line :
+       {L"CQVIMAPIManager : DoCreateManager()", L"CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);",
+        L"Bad state for ClearWriters()", L"CQVIMAPIManager::DetectWriters()",
+        L"CQVIMAPIManager::DoDestroyManager()", L"ms_pCOMGlobalInterface->Release()",
+        L"CoUninitialize()", L"CQVIMAPIManager::DoRelease()",
+        L"CQVIMAPIManager::~CQVIMAPIManager()"}) {
+    EXPECT_NE(std::wstring::npos, run.log.find(line)) << Utf8(line);
+  }
+  EXPECT_EQ(std::wstring::npos, run.log.find(L"Bad state for CQVODDManager destructor"));
+}
+
+}  // namespace
+}  // namespace zztest
