@@ -1,0 +1,78 @@
+// The record, event codes and phases of every event a writer sends to its
+// host's callback. The numbers are a contract with hosts: never renumber.
+#ifndef ZARAZOD_QVWRITEREVENT_H_
+#define ZARAZOD_QVWRITEREVENT_H_
+
+#include <stddef.h>
+
+#include <zarazod/wintypes.h>
+
+namespace qvlib {
+
+class CQVWriter;
+
+// Sent by address with each event. The sender zeroes the whole record
+// before it fills what the event uses, so unused fields read 0. The record,
+// and any text nCurrent points to, live in the sender's frame: copy what
+// you need before OnEvent returns.
+//
+// pWriter and nCurrent are pointer-sized because they may carry addresses
+// (nCurrent holds the address of a wide message text for
+// WRITER_EVENT_BUILD_ISO with WRITER_PHASE_ABORTED); in a 32-bit build the
+// record is seven 32-bit fields.
+struct WriterEventInfo {
+  CQVWriter* pWriter;   // the sender, for the events that name it
+  LONG nStatus;         // a WRITER_PHASE_... value
+  LONG nReserved;       // always 0
+  LONG_PTR nCurrent;    // progress so far, or a message text's address
+  LONG nTotal;          // progress total, or the message's length
+  LONG nRemainingTime;  // seconds left (write progress only)
+  LONG nTotalTime;      // expected seconds in all (write progress only)
+};
+
+// A 32-bit build has exactly the seven 32-bit fields hosts are built
+// against.
+static_assert(sizeof(void*) != 4 || sizeof(WriterEventInfo) == 28,
+              "WriterEventInfo layout");
+static_assert(sizeof(void*) != 4 ||
+                  (offsetof(WriterEventInfo, nStatus) == 4 &&
+                   offsetof(WriterEventInfo, nReserved) == 8 &&
+                   offsetof(WriterEventInfo, nCurrent) == 12 &&
+                   offsetof(WriterEventInfo, nTotal) == 16 &&
+                   offsetof(WriterEventInfo, nRemainingTime) == 20 &&
+                   offsetof(WriterEventInfo, nTotalTime) == 24),
+              "WriterEventInfo layout");
+
+// Phases, carried in nStatus.
+constexpr LONG WRITER_PHASE_BEGIN = 1;
+constexpr LONG WRITER_PHASE_RUNNING = 2;     // progress, or still waiting
+constexpr LONG WRITER_PHASE_FINALIZING = 3;  // the write is closing the disc
+constexpr LONG WRITER_PHASE_DONE = 4;        // also after a failure
+// Stopped by the user or an abort; from the image builder, stopped with a
+// message (nCurrent: the text, nTotal: its length in characters).
+constexpr LONG WRITER_PHASE_ABORTED = 5;
+constexpr LONG WRITER_PHASE_FAILED = 6;
+
+// Event codes, the first argument of CQVWriterCallBack::OnEvent. Numbers
+// that are missing are not used.
+constexpr int WRITER_EVENT_WAIT_MEDIA = 1;
+constexpr int WRITER_EVENT_TRAY_OPENED = 6;
+constexpr int WRITER_EVENT_IS_MEDIA_IN = 10;
+constexpr int WRITER_EVENT_NO_MEDIA = 11;
+constexpr int WRITER_EVENT_MEDIA_PRESENT = 12;
+constexpr int WRITER_EVENT_NAME = 13;
+constexpr int WRITER_EVENT_CAPABILITIES = 15;
+constexpr int WRITER_EVENT_DRIVE_LETTER = 17;
+constexpr int WRITER_EVENT_VERIFY_WAIT_DRIVE = 18;
+constexpr int WRITER_EVENT_BUILD_ISO = 21;
+constexpr int WRITER_EVENT_WRITE_PROGRESS = 23;
+constexpr int WRITER_EVENT_BURN_ISO = 24;
+constexpr int WRITER_EVENT_BURN_ON_THE_FLY = 25;
+constexpr int WRITER_EVENT_VERIFY = 27;
+constexpr int WRITER_EVENT_MEDIA_INFO = 31;
+constexpr int WRITER_EVENT_GET_CALLBACK = 35;
+constexpr int WRITER_EVENT_INSERT_MEDIA = 38;
+
+}  // namespace qvlib
+
+#endif  // ZARAZOD_QVWRITEREVENT_H_
