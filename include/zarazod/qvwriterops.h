@@ -145,6 +145,9 @@ inline CQVWriter::PathList CQVWriter::RewriteOnTheFlyDestinations(
       size_t last = destination.rfind(L'\\');
       if (last != std::wstring::npos) destination.erase(last);
     }
+    // Cutting "\Photos" (or dropping the backslash of "\") leaves nothing,
+    // which the file-system image would refuse: nothing is the root.
+    if (destination.empty()) destination = L"\\";
     rewritten.push_back(destination);
   }
   return rewritten;

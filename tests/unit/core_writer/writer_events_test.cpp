@@ -157,9 +157,12 @@ TEST_F(WriterEventsTest, BurnOnTheFlyRewritesTheDestinationsOfFolders) {
   const Case cases[] = {
       {folder, L"\\Backup\\Photos", L"\\Backup"},
       {folder, L"\\Backup\\Photos\\", L"\\Backup"},
-      {folder, L"\\Photos", L""},
-      {folder, L"\\", L""},
-      {folder, L"", L""},
+      // A folder of the first level, or the root, lands in the root: an
+      // empty destination would be refused by the file-system image.
+      {folder, L"\\Photos", L"\\"},
+      {folder, L"\\", L"\\"},
+      {folder, L"", L"\\"},
+      {file, L"\\", L"\\"},
       {folder_slash, L"\\A\\B\\C", L"\\A\\B"},
       {file, L"\\Docs\\", L"\\Docs"},
       {file, L"\\Docs\\Old", L"\\Docs\\Old"},

@@ -1,0 +1,92 @@
+// DirectoryTree: the mastering kit's in-memory tree of an image's files.
+//
+// A tree is built from path specifications (a file or folder on disk and the
+// folder inside the image that receives it), merged with other trees, and
+// handed to CDFSBuildImageFile. Nothing is read from the sources but their
+// names, sizes, times and attributes until the image is written.
+//
+// Trees are not locked: one thread at a time per tree.
+#ifndef ZARAZOD_PORT_KIT_DIRECTORY_TREE_H_
+#define ZARAZOD_PORT_KIT_DIRECTORY_TREE_H_
+
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// One file or folder of the image.
+struct DirectoryTreeEntry {
+  // The name inside the image: the source's own name, or the name a
+  // destination path gives a folder.
+  std::wstring name;
+  // POSIX path of the source; empty for a folder the tree made itself (a
+  // destination's folders, the root).
+  std::string source;
+  bool directory = false;
+  uint64_t size = 0;
+  // Last write of the source (of the tree's build for folders it made).
+  FILETIME last_write = {0, 0};
+  DWORD attributes = 0;
+  // Kept in the kit's order: case-insensitive by name, then exact.
+  std::vector<std::unique_ptr<DirectoryTreeEntry>> children;
+
+  // The child called `name` (case-insensitive), or null.
+  DirectoryTreeEntry* Find(const std::wstring& child_name) const;
+};
+
+class DirectoryTree {
+ public:
+  // An empty tree: a root folder and nothing in it.
+  DirectoryTree();
+  DirectoryTree(const DirectoryTree&) = delete;
+  DirectoryTree& operator=(const DirectoryTree&) = delete;
+  ~DirectoryTree();
+
+  DirectoryTreeEntry& root() { return root_; }
+  const DirectoryTreeEntry& root() const { return root_; }
+
+  // Moves every entry of `other` into this tree (other is left empty).
+  // Folders of the same name (case-insensitive) are merged; otherwise an
+  // entry of `other` replaces one of the same name here, as a later copy
+  // replaces an earlier file of that name on Windows. The entries of every
+  // touched folder are sorted again.
+  void Merge(DirectoryTree* other);
+
+  // Files and folders below the root, the root not counted.
+  uint64_t CountEntries() const;
+
+ private:
+  DirectoryTreeEntry root_;
+};
+
+// Path specification flags of DirectoryTreeFromPathSpec.
+constexpr DWORD DT_RECURSE = 0x01;       // enter sub-folders of a folder
+constexpr DWORD DT_HIDDEN = 0x02;        // include hidden files and folders
+constexpr DWORD DT_SYSTEM = 0x04;        // include system files and folders
+constexpr DWORD DT_ARCHIVE_ONLY = 0x08;  // only files with the archive bit
+// Without a destination, place the source at its own path (drive left out)
+// instead of the root.
+constexpr DWORD DT_MIRROR_PATH = 0x10;
+
+// A one-entry tree for `source` (a Windows path) below `destination` (an
+// absolute folder inside the image, "\" first; empty or null for none): a
+// folder contributes its contents, a file itself. Sub-folders are entered
+// only with DT_RECURSE (without it a folder contributes its files). Entries
+// that cannot be listed or read are left out, as the system would skip them
+// in a copy. Null when the source does not exist or memory runs out; the
+// thread's last error says which.
+DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
+                                         const wchar_t* destination,
+                                         DWORD flags);
+
+// Merges `from` into `into` (see DirectoryTree::Merge). FALSE for a null
+// tree.
+BOOL MergeDirectoryTree(DirectoryTree* into, DirectoryTree* from);
+
+// Frees a tree; null is allowed.
+void DestroyDirectoryTree(DirectoryTree* tree);
+
+#endif  // ZARAZOD_PORT_KIT_DIRECTORY_TREE_H_

@@ -1,0 +1,292 @@
+#include "kit/directory_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include <winapi/clock.h>
+#include <winapi/errors.h>
+#include <winapi/path.h>
+
+namespace {
+
+using Children = std::vector<std::unique_ptr<DirectoryTreeEntry>>;
+
+bool NameLess(const std::wstring& a, const std::wstring& b) {
+  const int folded = winapi::CompareNamesNoCase(a, b);
+  return folded != 0 ? folded < 0 : a < b;
+}
+
+bool EntryLess(const std::unique_ptr<DirectoryTreeEntry>& a,
+               const std::unique_ptr<DirectoryTreeEntry>& b) {
+  return NameLess(a->name, b->name);
+}
+
+void SortChildren(DirectoryTreeEntry* folder) {
+  std::sort(folder->children.begin(), folder->children.end(), EntryLess);
+}
+
+FILETIME ToFileTime(winapi::clock::Ticks ticks) {
+  const uint64_t value = ticks < 0 ? 0 : static_cast<uint64_t>(ticks);
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(value);
+  time.dwHighDateTime = static_cast<DWORD>(value >> 32);
+  return time;
+}
+
+FILETIME FromStat(const struct stat& st) {
+  return ToFileTime(winapi::clock::FromUnixSeconds(st.st_mtim.tv_sec) +
+                    st.st_mtim.tv_nsec / 100);
+}
+
+std::unique_ptr<DirectoryTreeEntry> MadeFolder(const std::wstring& name) {
+  auto folder = std::make_unique<DirectoryTreeEntry>();
+  folder->name = name;
+  folder->directory = true;
+  folder->attributes = FILE_ATTRIBUTE_DIRECTORY;
+  folder->last_write = ToFileTime(winapi::clock::Now());
+  return folder;
+}
+
+// The folder `name` below `parent`, made when it is missing; a file of that
+// name gives way to it.
+DirectoryTreeEntry* FolderIn(DirectoryTreeEntry* parent, const std::wstring& name) {
+  for (auto& child : parent->children) {
+    if (winapi::NamesEqualNoCase(child->name, name)) {
+      if (!child->directory) child = MadeFolder(name);
+      return child.get();
+    }
+  }
+  parent->children.push_back(MadeFolder(name));
+  return parent->children.back().get();
+}
+
+// Walks one source folder. Entries that cannot be examined are left out;
+// folders already on the way down (a link to an ancestor) are not entered
+// twice, so a loop of links ends.
+class Scanner {
+ public:
+  explicit Scanner(DWORD flags) : flags_(flags) {}
+
+  void ScanFolder(const std::string& path, const struct stat& st,
+                  DirectoryTreeEntry* into) {
+    const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
+    if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) return;
+    ancestors_.push_back(id);
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (dir == nullptr) {
+      if (fd >= 0) close(fd);
+      ancestors_.pop_back();
+      return;
+    }
+    while (struct dirent* d = readdir(dir)) {
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+        continue;
+      }
+      struct stat child_st;
+      if (fstatat(dirfd(dir), name, &child_st, 0) != 0) continue;
+      const bool is_dir = S_ISDIR(child_st.st_mode);
+      if (!is_dir && !S_ISREG(child_st.st_mode)) continue;  // no devices, fifos
+      if (is_dir && !(flags_ & DT_RECURSE)) continue;
+      std::string child_path = path;
+      if (child_path.empty() || child_path.back() != '/') child_path += '/';
+      child_path += name;
+      auto entry = MakeEntry(child_path, winapi::NameFromUtf8(name), child_st);
+      if (!entry) continue;
+      if (is_dir) ScanFolder(child_path, child_st, entry.get());
+      into->children.push_back(std::move(entry));
+    }
+    closedir(dir);
+    SortChildren(into);
+    ancestors_.pop_back();
+  }
+
+  // An entry for one source, or null when the flags leave it out.
+  std::unique_ptr<DirectoryTreeEntry> MakeEntry(const std::string& path,
+                                                const std::wstring& name,
+                                                const struct stat& st) {
+    DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+    if (!name.empty() && name[0] == L'.') attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (NeedsAttributes()) {
+      const DWORD stored =
+          GetFileAttributesW(winapi::PosixToWindowsPath(path).c_str());
+      if (stored != INVALID_FILE_ATTRIBUTES) attributes |= stored;
+      if (!(flags_ & DT_HIDDEN) && (attributes & FILE_ATTRIBUTE_HIDDEN)) return nullptr;
+      if (!(flags_ & DT_SYSTEM) && (attributes & FILE_ATTRIBUTE_SYSTEM)) return nullptr;
+      if ((flags_ & DT_ARCHIVE_ONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          !(attributes & FILE_ATTRIBUTE_ARCHIVE)) {
+        return nullptr;
+      }
+    }
+    auto entry = std::make_unique<DirectoryTreeEntry>();
+    entry->name = name;
+    entry->source = path;
+    entry->directory = S_ISDIR(st.st_mode);
+    entry->size = entry->directory ? 0 : static_cast<uint64_t>(st.st_size);
+    entry->last_write = FromStat(st);
+    entry->attributes = attributes;
+    return entry;
+  }
+
+ private:
+  // The system's attributes are asked for only when a flag filters by them:
+  // a folder of thousands of files then costs one stat per file.
+  bool NeedsAttributes() const {
+    return !(flags_ & DT_HIDDEN) || !(flags_ & DT_SYSTEM) || (flags_ & DT_ARCHIVE_ONLY);
+  }
+
+  const DWORD flags_;
+  std::vector<std::pair<dev_t, ino_t>> ancestors_;
+};
+
+std::vector<std::wstring> SplitImagePath(const wchar_t* path) {
+  std::vector<std::wstring> parts;
+  std::wstring part;
+  for (const wchar_t* p = path; p != nullptr && *p; ++p) {
+    if (*p == L'\\' || *p == L'/') {
+      if (!part.empty() && part != L".") parts.push_back(part);
+      part.clear();
+    } else {
+      part += *p;
+    }
+  }
+  if (!part.empty() && part != L".") parts.push_back(part);
+  return parts;
+}
+
+void MergeChildren(DirectoryTreeEntry* into, DirectoryTreeEntry* from) {
+  Children added;
+  for (auto& child : from->children) {
+    // Both lists are in the kit's order, so a name is found by halving.
+    auto at = std::lower_bound(into->children.begin(), into->children.end(), child,
+                               EntryLess);
+    DirectoryTreeEntry* same = nullptr;
+    if (at != into->children.end() && (*at)->name == child->name) {
+      same = at->get();
+    } else {
+      // No exact match: the first entry that differs only by case.
+      auto first = std::lower_bound(
+          into->children.begin(), into->children.end(), child,
+          [](const std::unique_ptr<DirectoryTreeEntry>& a,
+             const std::unique_ptr<DirectoryTreeEntry>& b) {
+            return winapi::CompareNamesNoCase(a->name, b->name) < 0;
+          });
+      if (first != into->children.end() &&
+          winapi::NamesEqualNoCase((*first)->name, child->name)) {
+        same = first->get();
+      }
+    }
+    if (same == nullptr) {
+      added.push_back(std::move(child));
+    } else if (same->directory && child->directory) {
+      MergeChildren(same, child.get());
+    } else {
+      const bool renamed = same->name != child->name;
+      *same = std::move(*child);
+      // The halving above needs the order kept; a new spelling may move it.
+      if (renamed) SortChildren(into);
+    }
+  }
+  from->children.clear();
+  for (auto& child : added) into->children.push_back(std::move(child));
+  SortChildren(into);
+}
+
+uint64_t Count(const DirectoryTreeEntry& folder) {
+  uint64_t n = folder.children.size();
+  for (const auto& child : folder.children) {
+    if (child->directory) n += Count(*child);
+  }
+  return n;
+}
+
+}  // namespace
+
+DirectoryTreeEntry* DirectoryTreeEntry::Find(const std::wstring& child_name) const {
+  for (const auto& child : children) {
+    if (winapi::NamesEqualNoCase(child->name, child_name)) return child.get();
+  }
+  return nullptr;
+}
+
+DirectoryTree::DirectoryTree() {
+  root_.directory = true;
+  root_.attributes = FILE_ATTRIBUTE_DIRECTORY;
+  root_.last_write = ToFileTime(winapi::clock::Now());
+}
+
+DirectoryTree::~DirectoryTree() {}
+
+void DirectoryTree::Merge(DirectoryTree* other) {
+  if (other == nullptr || other == this) return;
+  MergeChildren(&root_, &other->root_);
+}
+
+uint64_t DirectoryTree::CountEntries() const { return Count(root_); }
+
+DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
+                                         const wchar_t* destination, DWORD flags) {
+  if (source == nullptr || *source == L'\0') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  winapi::ParsedPath parsed;
+  DWORD error = winapi::ParseWindowsPath(source, &parsed);
+  std::string posix;
+  if (error == ERROR_SUCCESS) error = winapi::WindowsToPosixPath(source, &posix);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return nullptr;
+  }
+  struct stat st;
+  if (stat(posix.c_str(), &st) != 0) {
+    winapi::SetLastErrorFromErrno();
+    return nullptr;
+  }
+  const bool is_dir = S_ISDIR(st.st_mode);
+  try {
+    std::unique_ptr<DirectoryTree> tree(new DirectoryTree);
+    std::vector<std::wstring> folders = SplitImagePath(destination);
+    // "\" names the root: only a missing destination is mirrored.
+    const bool no_destination = destination == nullptr || *destination == L'\0';
+    if (no_destination && (flags & DT_MIRROR_PATH)) {
+      folders = parsed.components;
+      // A file is placed in its own folder, not in a folder of its name.
+      if (!is_dir && !folders.empty()) folders.pop_back();
+    }
+    DirectoryTreeEntry* at = &tree->root();
+    for (const std::wstring& folder : folders) at = FolderIn(at, folder);
+    Scanner scanner(flags | (is_dir ? 0 : DT_RECURSE));
+    if (is_dir) {
+      scanner.ScanFolder(posix, st, at);
+    } else {
+      const size_t slash = posix.find_last_of('/');
+      const std::wstring name =
+          winapi::NameFromUtf8(slash == std::string::npos ? posix : posix.substr(slash + 1));
+      auto entry = scanner.MakeEntry(posix, name, st);
+      if (entry) {
+        at->children.push_back(std::move(entry));
+        SortChildren(at);
+      }
+    }
+    return tree.release();
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+BOOL MergeDirectoryTree(DirectoryTree* into, DirectoryTree* from) {
+  if (into == nullptr || from == nullptr) return FALSE;
+  into->Merge(from);
+  return TRUE;
+}
+
+void DestroyDirectoryTree(DirectoryTree* tree) { delete tree; }

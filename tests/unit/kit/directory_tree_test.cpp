@@ -1,0 +1,184 @@
+// DirectoryTree from path specifications, and merging.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <kit/directory_tree.h>
+
+#include "test_support.h"
+
+namespace zztest {
+namespace {
+
+// "name" for files, "name/" for folders, depth-first in the tree's order.
+void Flatten(const DirectoryTreeEntry& folder, const std::string& prefix,
+             std::vector<std::string>* out) {
+  for (const auto& child : folder.children) {
+    const std::string path = prefix + Utf8(child->name);
+    out->push_back(child->directory ? path + "/" : path);
+    if (child->directory) Flatten(*child, path + "/", out);
+  }
+}
+
+std::vector<std::string> Listing(const DirectoryTree& tree) {
+  std::vector<std::string> out;
+  Flatten(tree.root(), "", &out);
+  return out;
+}
+
+class DirectoryTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDirs(dir_.File("src/sub/deeper"));
+    MakeDirs(dir_.File("src/empty"));
+    WriteFileBytes(dir_.File("src/b.txt"), "bb");
+    WriteFileBytes(dir_.File("src/A.txt"), "a");
+    WriteFileBytes(dir_.File("src/.hidden"), "h");
+    WriteFileBytes(dir_.File("src/sub/c.txt"), "ccc");
+    WriteFileBytes(dir_.File("src/sub/deeper/d.txt"), "");
+  }
+  DirectoryTree* FromSource(const std::string& source, const wchar_t* destination, DWORD flags) {
+    return DirectoryTreeFromPathSpec(dir_.WinPath(source).c_str(), destination, flags);
+  }
+  TempDir dir_;
+};
+
+TEST_F(DirectoryTreeTest, PathSpecificationsPlaceSourcesBelowTheDestination) {
+  const DWORD all = DT_RECURSE | DT_HIDDEN | DT_SYSTEM;
+  struct Case {
+    const char* source;
+    const wchar_t* destination;
+    DWORD flags;
+    std::vector<std::string> listing;
+  };
+  const Case cases[] = {
+      {"src", L"\\out\\", all,
+       {"out/", "out/.hidden", "out/A.txt", "out/b.txt", "out/empty/", "out/sub/",
+        "out/sub/c.txt", "out/sub/deeper/", "out/sub/deeper/d.txt"}},
+      // Without recursion a folder gives its files only.
+      {"src", L"\\", DT_HIDDEN, {".hidden", "A.txt", "b.txt"}},
+      // Hidden files stay out unless asked for.
+      {"src", L"\\", DT_RECURSE, {"A.txt", "b.txt", "empty/", "sub/", "sub/c.txt", "sub/deeper/",
+                                  "sub/deeper/d.txt"}},
+      {"src/sub/c.txt", L"\\x\\y", all, {"x/", "x/y/", "x/y/c.txt"}},
+      {"src/sub/c.txt", L"", all, {"c.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    DirectoryTree* tree = FromSource(c.source, c.destination, c.flags);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(Listing(*tree), c.listing);
+    DestroyDirectoryTree(tree);
+  }
+}
+
+// System and archive bits live in the port's stored attributes, which some
+// file systems cannot keep.
+TEST_F(DirectoryTreeTest, AttributeFlagsFilterFiles) {
+  MakeDirs(dir_.File("attr"));
+  WriteFileBytes(dir_.File("attr/system.txt"), "s");
+  WriteFileBytes(dir_.File("attr/saved.txt"), "a");
+  WriteFileBytes(dir_.File("attr/plain.txt"), "p");
+  if (!SetFileAttributesW(dir_.WinPath("attr/system.txt").c_str(),
+                          FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE) ||
+      !SetFileAttributesW(dir_.WinPath("attr/saved.txt").c_str(), FILE_ATTRIBUTE_NORMAL)) {
+    GTEST_SKIP() << "no stored attributes here";
+  }
+  struct Case {
+    DWORD flags;
+    std::vector<std::string> listing;
+  };
+  const Case cases[] = {
+      {DT_HIDDEN | DT_SYSTEM, {"plain.txt", "saved.txt", "system.txt"}},
+      {DT_HIDDEN, {"plain.txt", "saved.txt"}},
+      {DT_HIDDEN | DT_SYSTEM | DT_ARCHIVE_ONLY, {"plain.txt", "system.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    DirectoryTree* tree = FromSource("attr", L"\\", c.flags);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(Listing(*tree), c.listing);
+    DestroyDirectoryTree(tree);
+  }
+}
+
+TEST_F(DirectoryTreeTest, EntriesCarrySizeTimeAndSource) {
+  DirectoryTree* tree = FromSource("src/sub", L"\\", DT_RECURSE);
+  ASSERT_NE(tree, nullptr);
+  const DirectoryTreeEntry* c = tree->root().Find(L"C.TXT");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->size, 3u);
+  EXPECT_EQ(c->source, dir_.File("src/sub/c.txt"));
+  EXPECT_NE(c->last_write.dwHighDateTime, 0u);
+  EXPECT_EQ(tree->CountEntries(), 3u);
+  DestroyDirectoryTree(tree);
+}
+
+TEST_F(DirectoryTreeTest, MirrorPlacesASourceAtItsOwnPath) {
+  DirectoryTree* tree = FromSource("src/sub/c.txt", nullptr, DT_MIRROR_PATH);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> listing = Listing(*tree);
+  ASSERT_FALSE(listing.empty());
+  const std::string expected = dir_.File("src/sub/c.txt").substr(1);
+  EXPECT_EQ(listing.back(), expected);
+  DestroyDirectoryTree(tree);
+  // The root is a destination like any other.
+  tree = FromSource("src/sub/c.txt", L"\\", DT_MIRROR_PATH);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(Listing(*tree), std::vector<std::string>{"c.txt"});
+  DestroyDirectoryTree(tree);
+}
+
+TEST_F(DirectoryTreeTest, MissingSourceGivesNoTree) {
+  SetLastError(0);
+  EXPECT_EQ(FromSource("src/none", L"\\", DT_RECURSE), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(DirectoryTreeFromPathSpec(nullptr, L"\\", 0), nullptr);
+}
+
+TEST_F(DirectoryTreeTest, LinkLoopsEndAndOtherEntriesAreSkipped) {
+  ASSERT_EQ(symlink(dir_.File("src").c_str(), dir_.File("src/sub/loop").c_str()), 0);
+  ASSERT_EQ(symlink(dir_.File("gone").c_str(), dir_.File("src/dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir_.File("src/fifo").c_str(), 0644), 0);
+  DirectoryTree* tree = FromSource("src", L"\\", DT_RECURSE | DT_HIDDEN);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> listing = Listing(*tree);
+  // The loop is kept as an empty folder, never entered again.
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), "sub/loop/"), 1);
+  for (const std::string& path : listing) {
+    EXPECT_EQ(path.find("sub/loop/sub"), std::string::npos) << path;
+    EXPECT_NE(path, "dangling");
+    EXPECT_NE(path, "fifo");
+  }
+  DestroyDirectoryTree(tree);
+}
+
+TEST_F(DirectoryTreeTest, MergeJoinsFoldersAndLaterFilesReplaceEarlierOnes) {
+  MakeDirs(dir_.File("two/SUB"));
+  WriteFileBytes(dir_.File("two/SUB/new.txt"), "n");
+  WriteFileBytes(dir_.File("two/b.txt"), "replaced");
+  DirectoryTree into;
+  DirectoryTree* one = FromSource("src", L"\\", DT_RECURSE);
+  DirectoryTree* two = FromSource("two", L"\\", DT_RECURSE);
+  ASSERT_TRUE(MergeDirectoryTree(&into, one));
+  ASSERT_TRUE(MergeDirectoryTree(&into, two));
+  EXPECT_EQ(Listing(into),
+            (std::vector<std::string>{"A.txt", "b.txt", "empty/", "sub/", "sub/c.txt",
+                                      "sub/deeper/", "sub/deeper/d.txt", "sub/new.txt"}));
+  EXPECT_EQ(into.root().Find(L"b.txt")->size, 8u);
+  EXPECT_TRUE(one->root().children.empty());
+  EXPECT_FALSE(MergeDirectoryTree(nullptr, two));
+  DestroyDirectoryTree(one);
+  DestroyDirectoryTree(two);
+}
+
+}  // namespace
+}  // namespace zztest
