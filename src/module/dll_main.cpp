@@ -1,6 +1,8 @@
 // The module entry: what happens when the module is attached to a process.
 #include "module/module_entry.h"
 
+#include "xml/qvxml_library.h"
+
 namespace {
 
 BOOL AttachProcess(HINSTANCE instance) {
@@ -16,9 +18,11 @@ BOOL AttachProcess(HINSTANCE instance) {
 
 }  // namespace
 
-// Detaching and thread events need nothing: the log lives until the process
-// ends and writes no footer.
+// The log lives until the process ends and writes no footer. The XML
+// library's global state is torn down only here, when no document of this
+// module can be in use any more.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) return AttachProcess(instance);
+  if (reason == DLL_PROCESS_DETACH) qvlib::XmlLibraryShutdown();
   return TRUE;
 }

@@ -1,0 +1,27 @@
+// The factories of documents: the module's own and the exported one.
+#include <new>
+
+#include <zarazod/qvlog.h>
+#include <zarazod/qvxml.h>
+
+#include "xml/qvxml.h"
+
+namespace qvlib {
+
+IQVXml* CreateXmlInterface(int type) {
+  if (type == XML_IMPL_LIBXML2) return new (std::nothrow) CQVXml();
+  // XML_IMPL_MSXML answers null while no DOM-backed document is built in;
+  // that is also its answer when its COM document cannot be made.
+  return nullptr;
+}
+
+}  // namespace qvlib
+
+ZARAZOD_EXTERN_C ZARAZOD_API qvlib::IQVXml* GetLibXmlInterface() {
+  qvlib::CQVXml* xml = new (std::nothrow) qvlib::CQVXml();
+  if (xml == nullptr) {
+    qvlib::CQVLog::GetInstance()->LogError(
+        L"CQVXml *xml=new CQVXml FAILED GetLibXmlInterface() return NULL");
+  }
+  return xml;
+}
