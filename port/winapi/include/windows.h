@@ -17,6 +17,7 @@
 #include <zarazod/wintypes.h>
 #include <winerror.h>
 #include <winapi/crt.h>
+#include <winreg.h>
 
 #if defined(__cplusplus)
 extern "C" {
@@ -67,6 +68,13 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 // lpBuffer gives 0 and ERROR_INVALID_PARAMETER.
 int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer,
                 int cchBufferMax);
+// The address of a loaded module's exported function or variable (its
+// dynamic symbol of that name); NULL is not a module here. A name that is
+// not exported, or an ordinal (a value below 0x10000), gives NULL and
+// ERROR_PROC_NOT_FOUND; a handle that is not a module's, NULL and
+// ERROR_MOD_NOT_FOUND.
+typedef INT_PTR(WINAPI* FARPROC)(void);
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 
 // ---- Messages ---------------------------------------------------------------
 
@@ -260,6 +268,9 @@ void Sleep(DWORD dwMilliseconds);
 // The kernel's thread and process ids.
 DWORD GetCurrentThreadId(void);
 DWORD GetCurrentProcessId(void);
+// The calling process's pseudo-handle, (HANDLE)-1 as on Windows; it needs
+// no closing.
+static inline HANDLE GetCurrentProcess(void) { return (HANDLE)(LONG_PTR)-1; }
 
 LONG InterlockedIncrement(LONG volatile* Addend);
 LONG InterlockedDecrement(LONG volatile* Addend);
