@@ -8,6 +8,7 @@
 #define ZARAZOD_PORT_SHLWAPI_H_
 
 #include <windows.h>
+#include <objbase.h>
 
 #if defined(__cplusplus)
 extern "C" {
@@ -53,6 +54,30 @@ LPWSTR PathCombineW(LPWSTR pszDest, LPCWSTR pszDir, LPCWSTR pszFile);
 // between them, leading backslashes of pszMore dropped; then as
 // PathCombineW. FALSE, with pszPath unchanged, when it does not fit.
 BOOL PathAppendW(LPWSTR pszPath, LPCWSTR pszMore);
+
+// ---- Streams on files -------------------------------------------------------
+
+// Opens pszFile (paths as in windows.h) as a stream. grfMode's access bits
+// (STGM_READ, STGM_WRITE, STGM_READWRITE) and share bits (STGM_SHARE_*;
+// none at all denies nothing) become CreateFileW's; with STGM_CREATE the
+// file is created or emptied, otherwise fCreate creates a file that must
+// not exist yet (ERROR_FILE_EXISTS) and !fCreate opens an existing one.
+// STGM_DELETEONRELEASE removes the file with the stream's last reference.
+// dwAttributes are those of a new file (0 is FILE_ATTRIBUTE_NORMAL);
+// pstmTemplate is ignored. Failures are the Win32 error as an HRESULT
+// (0x80070002 for a missing file, 0x80070020 for a sharing conflict),
+// E_INVALIDARG for null pointers and undefined modes; *ppstm is then NULL.
+//
+// The stream is direct (Commit flushes, Revert does nothing) and its
+// position is the handle's. Read gives S_OK with fewer bytes, or none, at
+// the end; Write through a read-only stream gives STG_E_ACCESSDENIED; a seek
+// before the start STG_E_INVALIDFUNCTION. Stat reports the size, times and
+// grfMode, and with STATFLAG_DEFAULT the file's name (its last component)
+// in CoTaskMemAlloc'd memory. LockRegion and UnlockRegion are not supported
+// (STG_E_INVALIDFUNCTION), nor is Clone (E_NOTIMPL).
+HRESULT SHCreateStreamOnFileEx(LPCWSTR pszFile, DWORD grfMode,
+                               DWORD dwAttributes, BOOL fCreate,
+                               IStream* pstmTemplate, IStream** ppstm);
 
 #if defined(__cplusplus)
 }  // extern "C"

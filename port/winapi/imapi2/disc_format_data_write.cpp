@@ -1,0 +1,217 @@
+// The data writer's Write: the stream, block by block, into a write session
+// of the drive, with progress to the connected sinks.
+
+#include "disc_format_data.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <winapi/clock.h>
+#include <winapi/optical/profiles.h>
+#include <winapi/optical/write_session.h>
+
+#include "drive_results.h"
+
+namespace winapi {
+namespace imapi2 {
+namespace {
+
+using optical::DriveResult;
+using optical::kSectorSize;
+
+// Large enough that the drive's file writes stay efficient, small enough
+// that a cancel takes effect soon.
+constexpr uint64_t kMaxBlockSectors = 2048;
+
+LONG Seconds(clock::Ticks ticks) {
+  return static_cast<LONG>(ticks / clock::kTicksPerSecond);
+}
+
+// Sectors per block: at most 1 % of the stream and at most one second's
+// worth at the drive's speed, so that a report after every block keeps
+// both promises.
+uint64_t BlockSectors(uint64_t sectors, uint64_t speed) {
+  uint64_t block = std::clamp<uint64_t>(sectors / 100, 1, kMaxBlockSectors);
+  if (speed > 0) block = std::min(block, std::max<uint64_t>(speed, 1));
+  return block;
+}
+
+// Reads up to `size` bytes, as many Reads as it takes; fewer only at the
+// stream's end.
+HRESULT ReadFully(IStream* stream, unsigned char* buffer, ULONG size,
+                  ULONG* got) {
+  *got = 0;
+  while (*got < size) {
+    ULONG chunk = 0;
+    const HRESULT hr = stream->Read(buffer + *got, size - *got, &chunk);
+    if (FAILED(hr)) return hr;
+    if (chunk == 0) break;
+    *got += chunk;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+STDMETHODIMP DiscFormatData::Write(IStream* data) {
+  if (data == nullptr) return E_POINTER;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (writing_) return E_IMAPI_DF2DATA_WRITE_IN_PROGRESS;
+    writing_ = true;
+    cancel_requested_ = false;
+  }
+  const HRESULT hr = WriteStream(data);
+  std::lock_guard<std::mutex> hold(mutex_);
+  writing_ = false;
+  cancel_requested_ = false;
+  return hr;
+}
+
+void DiscFormatData::Report(const WriteProgress& progress) {
+  ComPtr<IDispatch> args;
+  if (FAILED(CreateDataEventArgs(progress, args.GetAddressOf()))) return;
+  // Automation passes arguments last first: rgvarg[0] is the progress
+  // object, rgvarg[1] this writer.
+  VARIANTARG argv[2];
+  VariantInit(&argv[0]);
+  VariantInit(&argv[1]);
+  argv[0].vt = VT_DISPATCH;
+  argv[0].pdispVal = args.Get();
+  argv[1].vt = VT_DISPATCH;
+  argv[1].pdispVal = static_cast<IDiscFormat2Data*>(this);
+  DISPPARAMS params = {argv, nullptr, 2, 0};
+  // A failing sink does not stop the write: the burn is under way whatever
+  // a listener thinks of it.
+  events_.FireDispatch(DISPID_DDISCFORMAT2DATAEVENTS_UPDATE, &params);
+}
+
+HRESULT DiscFormatData::WriteStream(IStream* data) {
+  HRESULT hr;
+  std::shared_ptr<optical::Drive> drive = RecorderDrive(&hr);
+  if (!drive) return hr;
+  bool overwrite;
+  bool close;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (client_name_.empty()) return E_IMAPI_DF2DATA_CLIENT_NAME_IS_NOT_VALID;
+    overwrite = force_overwrite_;
+    close = force_media_to_be_closed_;
+  }
+  STATSTG stat;
+  if (FAILED(data->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart == 0) {
+    return E_IMAPI_DF2DATA_STREAM_NOT_SUPPORTED;
+  }
+  const uint64_t size = stat.cbSize.QuadPart;
+  const uint64_t sectors = (size + kSectorSize - 1) / kSectorSize;
+  if (sectors > 0x7FFFFFFF) {
+    return E_IMAPI_DF2DATA_STREAM_TOO_LARGE_FOR_CURRENT_MEDIA;
+  }
+  // The session takes the stream from its first byte; a stream that cannot
+  // seek is read from where it stands.
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  data->Seek(zero, STREAM_SEEK_SET, nullptr);
+
+  const clock::Ticks started = clock::Now();
+  WriteProgress progress;
+  progress.sector_count = static_cast<LONG>(sectors);
+  auto report = [&](IMAPI_FORMAT2_DATA_WRITE_ACTION action) {
+    progress.action = action;
+    progress.elapsed_time = Seconds(clock::Now() - started);
+    progress.total_time = progress.elapsed_time + progress.remaining_time;
+    Report(progress);
+  };
+
+  report(IMAPI_FORMAT2_DATA_WRITE_ACTION_VALIDATING_MEDIA);
+  const optical::MediumInfo medium = drive->Medium();
+  std::unique_ptr<optical::WriteSession> session;
+  optical::WriteOptions options;
+  options.overwrite = overwrite;
+  const DriveResult begun = drive->BeginWrite(sectors, options, &session);
+  if (begun != DriveResult::kOk) return FromDriveResult(begun);
+
+  // A blank medium of the kinds rewritten in place is formatted before its
+  // first use.
+  if (medium.state == optical::MediumState::kBlank &&
+      optical::IsOverwriteOnlyProfile(medium.profile)) {
+    report(IMAPI_FORMAT2_DATA_WRITE_ACTION_FORMATTING_MEDIA);
+  }
+  report(IMAPI_FORMAT2_DATA_WRITE_ACTION_INITIALIZING_HARDWARE);
+  report(IMAPI_FORMAT2_DATA_WRITE_ACTION_CALIBRATING_POWER);
+
+  const uint64_t speed = drive->speed();
+  const uint64_t block_sectors = BlockSectors(sectors, speed);
+  std::vector<unsigned char> buffer(block_sectors * kSectorSize);
+  progress.total_system_buffer = static_cast<LONG>(buffer.size());
+
+  const clock::Ticks writing_started = clock::Now();
+  uint64_t written = 0;
+  uint64_t read_bytes = 0;
+  auto report_writing = [&]() {
+    const uint64_t left = sectors - written;
+    if (speed > 0) {
+      progress.remaining_time = static_cast<LONG>((left + speed - 1) / speed);
+    } else {
+      const clock::Ticks spent = clock::Now() - writing_started;
+      progress.remaining_time =
+          written > 0 ? Seconds(static_cast<clock::Ticks>(
+                            static_cast<double>(spent) * left / written))
+                      : 0;
+    }
+    progress.last_written_lba = static_cast<LONG>(written);
+    progress.last_read_lba =
+        static_cast<LONG>((read_bytes + kSectorSize - 1) / kSectorSize);
+    progress.used_system_buffer = 0;
+    report(IMAPI_FORMAT2_DATA_WRITE_ACTION_WRITING_DATA);
+  };
+  report_writing();
+
+  while (written < sectors) {
+    if (cancel_requested_) {
+      session->Abort();
+      return E_IMAPI_REQUEST_CANCELLED;
+    }
+    const uint64_t want =
+        std::min<uint64_t>(buffer.size(), size - written * kSectorSize);
+    ULONG got = 0;
+    hr = ReadFully(data, buffer.data(), static_cast<ULONG>(want), &got);
+    if (FAILED(hr)) {
+      session->Abort();
+      return hr;
+    }
+    if (got < want) {
+      // The stream promised more than it gave: the drive would run dry in
+      // mid-session, as a real one does on a buffer underrun.
+      session->Abort();
+      return E_IMAPI_LOSS_OF_STREAMING;
+    }
+    read_bytes += got;
+    const DriveResult put = session->Write(buffer.data(), got);
+    if (put != DriveResult::kOk) {
+      const DWORD io_error = session->io_error();
+      if (!session->ended()) session->Abort();
+      return FromDriveResult(put, io_error);
+    }
+    written = session->sectors_written();
+    report_writing();
+  }
+
+  // A cancel that came with the last block still counts: the user asked
+  // for no finished disc, so the session is not closed.
+  if (cancel_requested_) {
+    session->Abort();
+    return E_IMAPI_REQUEST_CANCELLED;
+  }
+  progress.remaining_time = 0;
+  report(IMAPI_FORMAT2_DATA_WRITE_ACTION_FINALIZATION);
+  const DriveResult finished = session->Finish(close);
+  if (finished != DriveResult::kOk) {
+    return FromDriveResult(finished, session->io_error());
+  }
+  report(IMAPI_FORMAT2_DATA_WRITE_ACTION_COMPLETED);
+  return S_OK;
+}
+
+}  // namespace imapi2
+}  // namespace winapi
