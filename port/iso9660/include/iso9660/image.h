@@ -1,0 +1,94 @@
+// A laid-out image: every sector assigned, the total size known, and the
+// directory structures of both trees built in memory. File data stays in
+// its sources until ImageStream or WriteImageFile asks for it.
+//
+// Sector map, in order: system area (0-15, zeros), primary descriptor (16),
+// El Torito boot record, Joliet supplementary descriptor, terminator; the
+// L and M path tables of the primary tree, then of the Joliet tree; the
+// boot catalog; the primary tree's directories, then Joliet's, each in
+// path-table order; the boot image when it is not a file of the tree; file
+// data in the primary tree's order. Both trees point at the same file data.
+#ifndef ZARAZOD_PORT_ISO9660_IMAGE_H_
+#define ZARAZOD_PORT_ISO9660_IMAGE_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "iso9660/data_source.h"
+#include "iso9660/options.h"
+#include "iso9660/status.h"
+#include "iso9660/tree.h"
+
+namespace iso9660 {
+
+constexpr uint32_t kSectorSize = 2048;
+
+// One file's data in the image.
+struct FileExtent {
+  uint64_t first_byte = 0;  // offset in the image (its sector 0 at 0)
+  uint64_t size = 0;        // bytes; the last sector is padded with zeros
+  std::shared_ptr<DataSource> source;
+};
+
+// Immutable once created; safe to share between threads (each reading
+// thread uses its own ImageStream).
+class Image final {
+ public:
+  // The layout step. Fails with kTooLarge (a file of max_file_size or more,
+  // or more than 65,535 directories), kNoSpace (max_sectors), or
+  // kInvalidArgument (a boot image that is missing or not a file, a
+  // gmt_offset_minutes out of range). The tree is only read; the image
+  // keeps the sources it needs, not the tree.
+  static std::shared_ptr<const Image> Create(const Tree& tree,
+                                             const ImageOptions& options,
+                                             Status* status);
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  uint64_t size_bytes() const { return uint64_t{sector_count_} * kSectorSize; }
+  uint32_t sector_count() const { return sector_count_; }
+  // The metadata sectors (descriptors, path tables, catalog, directories)
+  // are bytes [0, metadata_bytes()) of the image, held in memory.
+  uint64_t metadata_bytes() const { return metadata_.size(); }
+  const std::string& metadata() const { return metadata_; }
+  // File data extents, ascending, not overlapping, all after the metadata.
+  const std::vector<FileExtent>& extents() const { return extents_; }
+
+ private:
+  friend class ImageBuilder;
+  Image() = default;
+
+  uint32_t sector_count_ = 0;
+  std::string metadata_;
+  std::vector<FileExtent> extents_;
+};
+
+// Reads any byte range of an image, in order or at random. File data is
+// read from the sources only for the sectors asked for. Thread-compatible:
+// one thread at a time per stream; open one stream per reader.
+class ImageStream final {
+ public:
+  explicit ImageStream(std::shared_ptr<const Image> image);
+  ~ImageStream();
+  ImageStream(const ImageStream&) = delete;
+  ImageStream& operator=(const ImageStream&) = delete;
+
+  uint64_t size() const { return image_->size_bytes(); }
+  // Fills `buffer` with bytes [offset, offset + length) of the image.
+  // A range reaching past the end fails with kInvalidArgument; a source
+  // that vanished or changed size fails with its status (no byte of the
+  // buffer may then be trusted).
+  Status Read(uint64_t offset, void* buffer, size_t length);
+
+ private:
+  std::shared_ptr<const Image> image_;
+  DataSource* open_source_ = nullptr;  // released when the reads move on
+};
+
+}  // namespace iso9660
+
+#endif  // ZARAZOD_PORT_ISO9660_IMAGE_H_

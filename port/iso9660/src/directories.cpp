@@ -1,0 +1,160 @@
+// Directory records and path tables of both trees.
+#include <string.h>
+
+#include "layout_plan.h"
+#include "on_disc.h"
+
+namespace iso9660 {
+namespace plan {
+namespace {
+
+constexpr size_t kSectorSize = 2048;
+constexpr uint8_t kHiddenFlag = 0x01;
+constexpr uint8_t kDirectoryFlag = 0x02;
+
+// The identifier bytes of an item as recorded in one tree.
+std::string Identifier(const Plan& plan, const Item& item, bool joliet) {
+  std::string id;
+  const bool version = item.dir < 0 && !plan.omit_version;
+  if (joliet) {
+    id.reserve(2 * item.joliet.size() + 4);
+    auto put = [&id](char16_t c) {
+      id.push_back(static_cast<char>(c >> 8));
+      id.push_back(static_cast<char>(c & 0xFF));
+    };
+    for (char16_t c : item.joliet) put(c);
+    if (version) {
+      put(u';');
+      put(u'1');
+    }
+  } else {
+    id = item.iso;
+    if (version) id += ";1";
+  }
+  return id;
+}
+
+class DirectoryWriter {
+ public:
+  explicit DirectoryWriter(uint8_t* extent) : extent_(extent) {}
+
+  void Add(uint32_t sector, uint32_t bytes, const Timestamp& when,
+           int gmt_offset, uint8_t flags, const char* id, size_t id_len) {
+    const size_t length = RecordLength(id_len);
+    if (pos_ % kSectorSize + length > kSectorSize) {
+      pos_ = (pos_ / kSectorSize + 1) * kSectorSize;
+    }
+    uint8_t* r = extent_ + pos_;
+    r[0] = static_cast<uint8_t>(length);
+    disc::PutBoth32(r + 2, sector);
+    disc::PutBoth32(r + 10, bytes);
+    disc::PutDate7(r + 18, when, gmt_offset);
+    r[25] = flags;
+    disc::PutBoth16(r + 28, 1);
+    r[32] = static_cast<uint8_t>(id_len);
+    memcpy(r + 33, id, id_len);
+    pos_ += length;
+  }
+
+ private:
+  uint8_t* const extent_;
+  size_t pos_ = 0;
+};
+
+Timestamp DirTime(const Plan& plan, const ImageOptions& options, int d) {
+  const Timestamp t = plan.dirs[d].node->mtime();
+  if (d == 0 && t.unix_seconds == 0 && t.nanoseconds == 0) {
+    return options.creation_time;
+  }
+  return t;
+}
+
+void WriteTree(const Plan& plan, const ImageOptions& options, bool joliet,
+               uint8_t* out) {
+  const uint32_t base = plan.first_sector;
+  const int zone = options.gmt_offset_minutes;
+  const std::vector<int>& order =
+      joliet ? plan.joliet_path_order : plan.iso_path_order;
+  for (int d : order) {
+    const Dir& dir = plan.dirs[d];
+    const Dir& parent = plan.dirs[dir.parent];
+    const uint32_t sector = joliet ? dir.joliet_sector : dir.iso_sector;
+    DirectoryWriter writer(out + static_cast<size_t>(sector) * kSectorSize);
+    const uint8_t self_flags =
+        kDirectoryFlag | (d != 0 && dir.node->hidden() ? kHiddenFlag : 0);
+    static const char kSelf = 0, kParent = 1;
+    writer.Add(base + sector, joliet ? dir.joliet_bytes : dir.iso_bytes,
+               DirTime(plan, options, d), zone, self_flags, &kSelf, 1);
+    writer.Add(base + (joliet ? parent.joliet_sector : parent.iso_sector),
+               joliet ? parent.joliet_bytes : parent.iso_bytes,
+               DirTime(plan, options, dir.parent), zone, kDirectoryFlag,
+               &kParent, 1);
+    for (int index : joliet ? dir.joliet_order : dir.iso_order) {
+      const Item& item = dir.items[index];
+      const std::string id = Identifier(plan, item, joliet);
+      const uint8_t hidden = item.node->hidden() ? kHiddenFlag : 0;
+      if (item.dir >= 0) {
+        const Dir& child = plan.dirs[item.dir];
+        writer.Add(base + (joliet ? child.joliet_sector : child.iso_sector),
+                   joliet ? child.joliet_bytes : child.iso_bytes,
+                   item.node->mtime(), zone, kDirectoryFlag | hidden,
+                   id.data(), id.size());
+      } else {
+        const File& file = plan.files[item.file];
+        writer.Add(file.size == 0 ? 0 : base + file.sector,
+                   static_cast<uint32_t>(file.size), item.node->mtime(), zone,
+                   hidden, id.data(), id.size());
+      }
+    }
+  }
+}
+
+void WritePathTables(const Plan& plan, bool joliet, uint8_t* out) {
+  const std::vector<int>& order =
+      joliet ? plan.joliet_path_order : plan.iso_path_order;
+  uint8_t* l = out + static_cast<size_t>(joliet ? plan.joliet_path_table_l
+                                                : plan.iso_path_table_l) *
+                         kSectorSize;
+  uint8_t* m = out + static_cast<size_t>(joliet ? plan.joliet_path_table_m
+                                                : plan.iso_path_table_m) *
+                         kSectorSize;
+  for (int d : order) {
+    const Dir& dir = plan.dirs[d];
+    std::string id(1, '\0');
+    if (d != 0) {
+      id = Identifier(plan, plan.dirs[dir.parent].items[dir.item_in_parent],
+                      joliet);
+    }
+    const uint32_t sector =
+        plan.first_sector + (joliet ? dir.joliet_sector : dir.iso_sector);
+    const Dir& parent = plan.dirs[dir.parent];
+    const uint16_t parent_number =
+        joliet ? parent.joliet_number : parent.iso_number;
+    const size_t length = PathRecordLength(id.size());
+    for (uint8_t* r : {l, m}) {
+      r[0] = static_cast<uint8_t>(id.size());
+      memcpy(r + 8, id.data(), id.size());
+    }
+    disc::PutLe32(l + 2, sector);
+    disc::PutLe16(l + 6, parent_number);
+    disc::PutBe32(m + 2, sector);
+    disc::PutBe16(m + 6, parent_number);
+    l += length;
+    m += length;
+  }
+}
+
+}  // namespace
+
+void WriteDirectories(const Plan& plan, const ImageOptions& options,
+                      uint8_t* out) {
+  WriteTree(plan, options, false, out);
+  WritePathTables(plan, false, out);
+  if (plan.joliet) {
+    WriteTree(plan, options, true, out);
+    WritePathTables(plan, true, out);
+  }
+}
+
+}  // namespace plan
+}  // namespace iso9660

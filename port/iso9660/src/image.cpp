@@ -1,0 +1,112 @@
+#include "iso9660/image.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "layout_plan.h"
+
+namespace iso9660 {
+
+class ImageBuilder {
+ public:
+  static std::shared_ptr<const Image> Build(const Tree& tree,
+                                            const ImageOptions& options,
+                                            Status* status) {
+    plan::Plan plan;
+    *status = plan::MakePlan(tree, options, &plan);
+    if (!status->ok()) return nullptr;
+    std::shared_ptr<Image> image(new Image());
+    image->sector_count_ = plan.total_sectors;
+    image->metadata_.assign(size_t{plan.metadata_sectors} * kSectorSize, '\0');
+    auto* out = reinterpret_cast<uint8_t*>(&image->metadata_[0]);
+    plan::WriteDescriptors(plan, options, out);
+    plan::WriteDirectories(plan, options, out);
+    if (plan.standalone_boot) {
+      image->extents_.push_back(FileExtent{uint64_t{plan.boot_sector} * kSectorSize,
+                                           plan.boot_size, plan.standalone_boot});
+    }
+    image->extents_.reserve(image->extents_.size() + plan.files.size());
+    for (const plan::File& file : plan.files) {
+      if (file.size == 0) continue;
+      image->extents_.push_back(
+          FileExtent{uint64_t{file.sector} * kSectorSize, file.size, file.source});
+    }
+    std::sort(image->extents_.begin(), image->extents_.end(),
+              [](const FileExtent& a, const FileExtent& b) {
+                return a.first_byte < b.first_byte;
+              });
+    return image;
+  }
+};
+
+std::shared_ptr<const Image> Image::Create(const Tree& tree,
+                                           const ImageOptions& options,
+                                           Status* status) {
+  return ImageBuilder::Build(tree, options, status);
+}
+
+ImageStream::ImageStream(std::shared_ptr<const Image> image)
+    : image_(std::move(image)) {}
+
+ImageStream::~ImageStream() {
+  if (open_source_) open_source_->Release();
+}
+
+Status ImageStream::Read(uint64_t offset, void* buffer, size_t length) {
+  const uint64_t total = image_->size_bytes();
+  if (offset > total || length > total - offset) {
+    return Status(StatusCode::kInvalidArgument,
+                  "read beyond the end of the image");
+  }
+  auto* out = static_cast<uint8_t*>(buffer);
+  const std::string& meta = image_->metadata();
+  if (offset < meta.size()) {
+    const size_t n = static_cast<size_t>(
+        std::min<uint64_t>(length, meta.size() - offset));
+    memcpy(out, meta.data() + offset, n);
+    out += n;
+    offset += n;
+    length -= n;
+  }
+  const std::vector<FileExtent>& extents = image_->extents();
+  // The first extent that ends after `offset`; reads then walk forward.
+  auto it = std::upper_bound(
+      extents.begin(), extents.end(), offset,
+      [](uint64_t value, const FileExtent& e) { return value < e.first_byte; });
+  if (it != extents.begin() && offset < std::prev(it)->first_byte + std::prev(it)->size) {
+    --it;
+  }
+  while (length > 0) {
+    // Zeros up to the next extent (sector padding and gaps).
+    const uint64_t zero_end = it == extents.end()
+                                  ? offset + length
+                                  : std::max(offset, it->first_byte);
+    if (zero_end > offset) {
+      const size_t n =
+          static_cast<size_t>(std::min<uint64_t>(length, zero_end - offset));
+      memset(out, 0, n);
+      out += n;
+      offset += n;
+      length -= n;
+      continue;
+    }
+    DataSource* source = it->source.get();
+    if (open_source_ != source) {
+      if (open_source_) open_source_->Release();
+      open_source_ = source;
+    }
+    const uint64_t in_file = offset - it->first_byte;
+    const size_t n =
+        static_cast<size_t>(std::min<uint64_t>(length, it->size - in_file));
+    Status status = source->ReadAt(in_file, out, n);
+    if (!status.ok()) return status;
+    out += n;
+    offset += n;
+    length -= n;
+    if (in_file + n == it->size) ++it;
+  }
+  return Status();
+}
+
+}  // namespace iso9660

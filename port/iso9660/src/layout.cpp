@@ -1,0 +1,311 @@
+// The layout step: names for both trees, sorted directories, path-table
+// order, then a sector for everything.
+#include <algorithm>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "iso9660/names.h"
+#include "layout_plan.h"
+
+namespace iso9660 {
+namespace plan {
+namespace {
+
+constexpr uint32_t kSectorSize = 2048;
+
+// Longest identifiers a 255-byte directory record carries, with room for
+// the version suffix and the pad byte.
+constexpr int kMaxIsoLength = 207;
+constexpr int kMaxJolietLength = 108;
+
+// Makes names unique within one directory by a decimal suffix on the base
+// name, cut so that the whole stays within max_length. Clashing names are
+// resolved in the order of their source names, so the same tree always
+// gives the same names; the next suffix per clashing name is remembered, so
+// that thousands of clashes stay linear.
+template <typename Str>
+class Uniquifier {
+ public:
+  Uniquifier(size_t max_length, bool split_extension)
+      : max_length_(max_length), split_extension_(split_extension) {}
+
+  Str Take(const Str& wanted, bool is_directory) {
+    if (taken_.insert(wanted).second) return wanted;
+    size_t dot = Str::npos;
+    if (split_extension_ && !is_directory) dot = wanted.rfind('.');
+    const Str base = dot == Str::npos ? wanted : wanted.substr(0, dot);
+    Str ext = dot == Str::npos ? Str() : wanted.substr(dot);
+    unsigned& next = next_suffix_[wanted];
+    for (;;) {
+      const std::string digits = std::to_string(++next);
+      if (ext.size() + digits.size() + 1 > max_length_) {
+        ext.resize(max_length_ > digits.size() + 1
+                       ? max_length_ - digits.size() - 1
+                       : 0);
+      }
+      const size_t used = ext.size() + digits.size();
+      const size_t room = max_length_ > used ? max_length_ - used : 0;
+      Str candidate = base.substr(0, std::min(room, base.size()));
+      if constexpr (std::is_same<Str, std::u16string>::value) {
+        // Never leave half of a surrogate pair before the suffix.
+        if (!candidate.empty() && candidate.back() >= 0xD800 &&
+            candidate.back() <= 0xDBFF) {
+          candidate.pop_back();
+        }
+      }
+      for (char d : digits) candidate.push_back(static_cast<typename Str::value_type>(d));
+      candidate += ext;
+      if (taken_.insert(candidate).second) return candidate;
+    }
+  }
+
+ private:
+  const size_t max_length_;
+  const bool split_extension_;
+  std::unordered_set<Str> taken_;
+  std::unordered_map<Str, unsigned> next_suffix_;
+};
+
+void NameItems(const ImageOptions& options, bool joliet, Dir* dir) {
+  std::vector<int> by_source(dir->items.size());
+  for (size_t i = 0; i < by_source.size(); ++i) by_source[i] = static_cast<int>(i);
+  std::sort(by_source.begin(), by_source.end(), [dir](int a, int b) {
+    return dir->items[a].node->name() < dir->items[b].node->name();
+  });
+  IsoNamePolicy iso = options.iso;
+  iso.max_length = std::min(std::max(iso.max_length, 3), kMaxIsoLength);
+  Uniquifier<std::string> iso_names(static_cast<size_t>(iso.max_length), true);
+  JolietOptions jol = options.joliet;
+  jol.max_length = std::min(std::max(jol.max_length, 8), kMaxJolietLength);
+  Uniquifier<std::u16string> joliet_names(static_cast<size_t>(jol.max_length),
+                                          true);
+  for (int index : by_source) {
+    Item& item = dir->items[index];
+    const bool is_dir = item.node->is_directory();
+    item.iso = iso_names.Take(IsoName(item.node->name(), is_dir, iso), is_dir);
+    if (joliet) {
+      item.joliet = joliet_names.Take(
+          JolietName(item.node->name(), is_dir, jol), is_dir);
+    }
+  }
+  dir->iso_order.resize(dir->items.size());
+  for (size_t i = 0; i < dir->items.size(); ++i) dir->iso_order[i] = static_cast<int>(i);
+  dir->joliet_order = dir->iso_order;
+  std::sort(dir->iso_order.begin(), dir->iso_order.end(),
+            [dir](int a, int b) { return dir->items[a].iso < dir->items[b].iso; });
+  if (joliet) {
+    std::sort(dir->joliet_order.begin(), dir->joliet_order.end(),
+              [dir](int a, int b) {
+                return dir->items[a].joliet < dir->items[b].joliet;
+              });
+  }
+}
+
+// Path-table order: level by level, each directory's subdirectories in the
+// order of their identifiers, which is what a breadth-first walk over the
+// sorted directories gives.
+std::vector<int> PathOrder(const Plan& plan, bool joliet) {
+  std::vector<int> order{0};
+  for (size_t i = 0; i < order.size(); ++i) {
+    const Dir& dir = plan.dirs[order[i]];
+    for (int index : joliet ? dir.joliet_order : dir.iso_order) {
+      if (dir.items[index].dir >= 0) order.push_back(dir.items[index].dir);
+    }
+  }
+  return order;
+}
+
+// The extent size of a directory: records never cross a sector boundary.
+uint32_t DirectoryBytes(const Plan& plan, const Dir& dir, bool joliet) {
+  uint64_t pos = 0;
+  auto add = [&pos](size_t length) {
+    if (pos % kSectorSize + length > kSectorSize) {
+      pos = (pos / kSectorSize + 1) * kSectorSize;
+    }
+    pos += length;
+  };
+  add(34);
+  add(34);
+  for (const Item& item : dir.items) {
+    add(RecordLength(joliet ? JolietIdentifierBytes(plan, item)
+                            : IsoIdentifierBytes(plan, item)));
+  }
+  return SectorsFor(pos) * kSectorSize;
+}
+
+uint32_t PathTableBytes(const Plan& plan, bool joliet) {
+  uint64_t bytes = 0;
+  const std::vector<int>& order =
+      joliet ? plan.joliet_path_order : plan.iso_path_order;
+  for (int d : order) {
+    size_t id = 1;  // the root's single zero byte
+    if (d != 0) {
+      const Dir& dir = plan.dirs[d];
+      const Item& item = plan.dirs[dir.parent].items[dir.item_in_parent];
+      id = joliet ? item.joliet.size() * 2 : item.iso.size();
+    }
+    bytes += PathRecordLength(id);
+  }
+  return static_cast<uint32_t>(bytes);
+}
+
+}  // namespace
+
+size_t IsoIdentifierBytes(const Plan& plan, const Item& item) {
+  return item.iso.size() + (item.dir < 0 && !plan.omit_version ? 2 : 0);
+}
+
+size_t JolietIdentifierBytes(const Plan& plan, const Item& item) {
+  return 2 * (item.joliet.size() + (item.dir < 0 && !plan.omit_version ? 2 : 0));
+}
+
+Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
+  if (options.gmt_offset_minutes < -720 || options.gmt_offset_minutes > 780 ||
+      options.gmt_offset_minutes % 15 != 0) {
+    return Status(StatusCode::kInvalidArgument,
+                  "time zone offset must be a multiple of 15 minutes");
+  }
+  plan->joliet = options.joliet.enabled;
+  plan->boot = options.boot.enabled;
+  plan->omit_version = options.iso.omit_version;
+  plan->first_sector = options.first_sector;
+  const uint64_t file_limit =
+      std::min<uint64_t>(options.max_file_size, 0xFFFFFFFFull + 1);
+
+  // Gather both kinds of entries, directory by directory.
+  std::unordered_map<const Node*, int> file_of;
+  plan->dirs.push_back(Dir());
+  plan->dirs[0].node = tree.root();
+  for (size_t d = 0; d < plan->dirs.size(); ++d) {
+    const Node* node = plan->dirs[d].node;
+    std::vector<Item> items;
+    items.reserve(node->children().size());
+    for (const auto& child : node->children()) {
+      Item item;
+      item.node = child.get();
+      if (child->is_directory()) {
+        if (plan->dirs.size() >= 65535) {
+          return Status(StatusCode::kTooLarge,
+                        "more than 65,535 directories in one image");
+        }
+        item.dir = static_cast<int>(plan->dirs.size());
+        plan->dirs.push_back(Dir());
+        plan->dirs.back().node = child.get();
+        plan->dirs.back().parent = static_cast<int>(d);
+        plan->dirs.back().item_in_parent = static_cast<int>(items.size());
+      } else {
+        if (child->size() >= file_limit) {
+          return Status(StatusCode::kTooLarge,
+                        child->Path() + " is too large for the image (" +
+                            std::to_string(child->size()) + " bytes)");
+        }
+        item.file = static_cast<int>(plan->files.size());
+        file_of[child.get()] = item.file;
+        plan->files.push_back(File{child->source(), child->size(), 0});
+      }
+      items.push_back(std::move(item));
+    }
+    plan->dirs[d].items = std::move(items);
+    NameItems(options, plan->joliet, &plan->dirs[d]);
+  }
+  plan->iso_path_order = PathOrder(*plan, false);
+  for (size_t i = 0; i < plan->iso_path_order.size(); ++i) {
+    plan->dirs[plan->iso_path_order[i]].iso_number = static_cast<uint16_t>(i + 1);
+  }
+  if (plan->joliet) {
+    plan->joliet_path_order = PathOrder(*plan, true);
+    for (size_t i = 0; i < plan->joliet_path_order.size(); ++i) {
+      plan->dirs[plan->joliet_path_order[i]].joliet_number =
+          static_cast<uint16_t>(i + 1);
+    }
+  }
+
+  if (plan->boot) {
+    const BootOptions& boot = options.boot;
+    if (!boot.tree_path.empty()) {
+      const Node* node = tree.Lookup(boot.tree_path);
+      if (node == nullptr || node->is_directory()) {
+        return Status(StatusCode::kInvalidArgument,
+                      "boot image " + boot.tree_path + " is not a file of the tree");
+      }
+      plan->boot_file = file_of[node];
+      plan->boot_size = node->size();
+    } else if (boot.image) {
+      plan->standalone_boot = boot.image;
+      plan->boot_size = boot.image->size();
+    } else {
+      return Status(StatusCode::kInvalidArgument, "bootable without a boot image");
+    }
+    if (plan->boot_size == 0 || plan->boot_size >= file_limit) {
+      return Status(StatusCode::kInvalidArgument,
+                    "the boot image is empty or too large");
+    }
+  }
+
+  // Sectors, in the order the header of image.h gives.
+  uint64_t next = 16;
+  plan->pvd = static_cast<uint32_t>(next++);
+  if (plan->boot) plan->boot_record = static_cast<uint32_t>(next++);
+  if (plan->joliet) plan->svd = static_cast<uint32_t>(next++);
+  plan->terminator = static_cast<uint32_t>(next++);
+  plan->iso_path_table_bytes = PathTableBytes(*plan, false);
+  plan->iso_path_table_l = static_cast<uint32_t>(next);
+  next += SectorsFor(plan->iso_path_table_bytes);
+  plan->iso_path_table_m = static_cast<uint32_t>(next);
+  next += SectorsFor(plan->iso_path_table_bytes);
+  if (plan->joliet) {
+    plan->joliet_path_table_bytes = PathTableBytes(*plan, true);
+    plan->joliet_path_table_l = static_cast<uint32_t>(next);
+    next += SectorsFor(plan->joliet_path_table_bytes);
+    plan->joliet_path_table_m = static_cast<uint32_t>(next);
+    next += SectorsFor(plan->joliet_path_table_bytes);
+  }
+  if (plan->boot) plan->boot_catalog = static_cast<uint32_t>(next++);
+  for (int d : plan->iso_path_order) {
+    Dir& dir = plan->dirs[d];
+    dir.iso_bytes = DirectoryBytes(*plan, dir, false);
+    dir.iso_sector = static_cast<uint32_t>(next);
+    next += dir.iso_bytes / kSectorSize;
+  }
+  for (int d : plan->joliet_path_order) {
+    Dir& dir = plan->dirs[d];
+    dir.joliet_bytes = DirectoryBytes(*plan, dir, true);
+    dir.joliet_sector = static_cast<uint32_t>(next);
+    next += dir.joliet_bytes / kSectorSize;
+  }
+  plan->metadata_sectors = static_cast<uint32_t>(next);
+  if (plan->standalone_boot) {
+    plan->boot_sector = static_cast<uint32_t>(next);
+    next += SectorsFor(plan->boot_size);
+  }
+  for (int d : plan->iso_path_order) {
+    const Dir& dir = plan->dirs[d];
+    for (int index : dir.iso_order) {
+      const Item& item = dir.items[index];
+      if (item.file < 0) continue;
+      File& file = plan->files[item.file];
+      if (file.size == 0) continue;
+      file.sector = static_cast<uint32_t>(next);
+      next += SectorsFor(file.size);
+      if (next + plan->first_sector > 0xFFFFFFFFull) {
+        return Status(StatusCode::kTooLarge,
+                      "the image exceeds 2^32 sectors");
+      }
+    }
+  }
+  if (plan->boot_file >= 0) plan->boot_sector = plan->files[plan->boot_file].sector;
+  plan->total_sectors = static_cast<uint32_t>(next);
+  if (options.max_sectors != 0 &&
+      uint64_t{plan->first_sector} + next > options.max_sectors) {
+    return Status(StatusCode::kNoSpace,
+                  "the image needs " + std::to_string(next) +
+                      " sectors, more than the " +
+                      std::to_string(options.max_sectors) + " allowed");
+  }
+  return Status();
+}
+
+}  // namespace plan
+}  // namespace iso9660

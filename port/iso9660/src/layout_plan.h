@@ -1,0 +1,97 @@
+// The layout step's result before any byte exists: every directory and
+// file of both trees with its on-disc name and its sector. Shared by the
+// planner and the per-format writers of the metadata. Internal.
+#ifndef ZARAZOD_PORT_ISO9660_SRC_LAYOUT_PLAN_H_
+#define ZARAZOD_PORT_ISO9660_SRC_LAYOUT_PLAN_H_
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "iso9660/data_source.h"
+#include "iso9660/options.h"
+#include "iso9660/status.h"
+#include "iso9660/tree.h"
+
+namespace iso9660 {
+namespace plan {
+
+struct Item {
+  const Node* node = nullptr;
+  int dir = -1;   // index into Plan::dirs for a directory
+  int file = -1;  // index into Plan::files for a file
+  std::string iso;      // identifier without version
+  std::u16string joliet;
+};
+
+struct Dir {
+  const Node* node = nullptr;
+  int parent = 0;  // the root is its own parent
+  int item_in_parent = -1;  // its Item in the parent's items
+  std::vector<Item> items;
+  std::vector<int> iso_order;     // indices into items, by ISO identifier
+  std::vector<int> joliet_order;  // by Joliet identifier
+  uint32_t iso_sector = 0, iso_bytes = 0;
+  uint32_t joliet_sector = 0, joliet_bytes = 0;
+  uint16_t iso_number = 0, joliet_number = 0;  // path-table record numbers
+};
+
+struct File {
+  std::shared_ptr<DataSource> source;
+  uint64_t size = 0;
+  uint32_t sector = 0;  // 0 for an empty file
+};
+
+struct Plan {
+  std::vector<Dir> dirs;  // dirs[0] is the root
+  std::vector<File> files;
+  std::vector<int> iso_path_order;     // dirs in path-table order
+  std::vector<int> joliet_path_order;
+  bool joliet = false;
+  bool boot = false;
+  bool omit_version = false;
+  int boot_file = -1;  // index into files when the boot image is a file
+  // Sectors, relative to the image's own sector 0.
+  uint32_t pvd = 16, boot_record = 0, svd = 0, terminator = 0;
+  uint32_t iso_path_table_l = 0, iso_path_table_m = 0;
+  uint32_t joliet_path_table_l = 0, joliet_path_table_m = 0;
+  uint32_t iso_path_table_bytes = 0, joliet_path_table_bytes = 0;
+  uint32_t boot_catalog = 0;
+  uint32_t metadata_sectors = 0;  // everything before file data
+  uint32_t boot_sector = 0;       // the boot image's first sector
+  uint64_t boot_size = 0;
+  std::shared_ptr<DataSource> standalone_boot;  // not a file of the tree
+  uint32_t total_sectors = 0;
+  uint32_t first_sector = 0;  // added to every recorded location
+};
+
+// Record sizes, shared by the sizing and the writing of directories.
+inline size_t RecordLength(size_t identifier_bytes) {
+  return 33 + identifier_bytes + (identifier_bytes % 2 == 0 ? 1 : 0);
+}
+inline size_t PathRecordLength(size_t identifier_bytes) {
+  return 8 + identifier_bytes + (identifier_bytes % 2);
+}
+inline uint32_t SectorsFor(uint64_t bytes) {
+  return static_cast<uint32_t>((bytes + 2047) / 2048);
+}
+// Bytes the recorded identifier of `item` takes in each tree.
+size_t IsoIdentifierBytes(const Plan& plan, const Item& item);
+size_t JolietIdentifierBytes(const Plan& plan, const Item& item);
+
+// Assigns names and sectors. Fails as Image::Create documents.
+Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan);
+
+// Fills the metadata sectors [0, plan.metadata_sectors) of `out`, which
+// holds that many zeroed sectors.
+void WriteDescriptors(const Plan& plan, const ImageOptions& options,
+                      uint8_t* out);
+void WriteDirectories(const Plan& plan, const ImageOptions& options,
+                      uint8_t* out);
+
+}  // namespace plan
+}  // namespace iso9660
+
+#endif  // ZARAZOD_PORT_ISO9660_SRC_LAYOUT_PLAN_H_

@@ -1,0 +1,271 @@
+#include "iso9660/tree.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <utility>
+
+namespace iso9660 {
+namespace {
+
+bool ValidName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+void SetStatus(Status* out, Status value) {
+  if (out) *out = std::move(value);
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
+Timestamp MtimeOf(const struct stat& st) {
+  return Timestamp{static_cast<int64_t>(st.st_mtim.tv_sec),
+                   static_cast<uint32_t>(st.st_mtim.tv_nsec)};
+}
+
+// Directories on the way down, by device and inode, so that a link back
+// to an ancestor ends the scan instead of recursing without end.
+using Ancestors = std::set<std::pair<dev_t, ino_t>>;
+
+Status ScanInto(const std::string& directory, Node* into,
+                const ScanOptions& options, Ancestors* ancestors, int depth);
+
+// `named` marks an entry the caller asked for by name: it goes in even
+// when hidden entries are left out.
+Status AddOne(const std::string& path, const std::string& name, Node* into,
+              const ScanOptions& options, Ancestors* ancestors, int depth,
+              bool named = false) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    return Status(err == ENOENT ? StatusCode::kNotFound : StatusCode::kIo,
+                  "cannot stat " + path + ": " + strerror(err), err);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    if (!options.follow_symlinks) return Status();
+    if (stat(path.c_str(), &st) != 0) return Status();  // dangling: skipped
+  }
+  const bool hidden = name[0] == '.';
+  if (hidden && !options.include_hidden && !named) return Status();
+  Status status;
+  if (S_ISDIR(st.st_mode)) {
+    Node* dir = into->Find(name);
+    if (dir == nullptr) {
+      dir = into->AddDirectory(name, MtimeOf(st), &status);
+      if (!dir) return status;
+      dir->set_hidden(hidden);
+    } else if (!dir->is_directory()) {
+      return Status(StatusCode::kExists,
+                    "a file and a directory both named " + dir->Path());
+    }
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    if (!ancestors->insert(key).second) {
+      return Status(StatusCode::kInvalidArgument,
+                    "directory loop through " + path);
+    }
+    status = ScanInto(path, dir, options, ancestors, depth + 1);
+    ancestors->erase(key);
+    return status;
+  }
+  if (!S_ISREG(st.st_mode)) return Status();  // devices, pipes, sockets
+  Node* file = into->AddFile(
+      name, FileSource::WithSize(path, static_cast<uint64_t>(st.st_size)),
+      MtimeOf(st), &status);
+  if (!file) return status;
+  file->set_hidden(hidden);
+  return Status();
+}
+
+Status ScanInto(const std::string& directory, Node* into,
+                const ScanOptions& options, Ancestors* ancestors, int depth) {
+  if (depth > 4096) {
+    return Status(StatusCode::kTooLarge, "tree too deep at " + directory);
+  }
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) {
+    const int err = errno;
+    return Status(err == ENOENT ? StatusCode::kNotFound : StatusCode::kIo,
+                  "cannot list " + directory + ": " + strerror(err), err);
+  }
+  std::vector<std::string> names;
+  while (struct dirent* e = readdir(dir)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  closedir(dir);
+  const std::string prefix =
+      directory.empty() || directory.back() == '/' ? directory
+                                                   : directory + "/";
+  for (const std::string& name : names) {
+    Status status =
+        AddOne(prefix + name, name, into, options, ancestors, depth);
+    if (!status.ok()) return status;
+  }
+  return Status();
+}
+
+}  // namespace
+
+Node::Node(bool is_directory, std::string name, Node* parent)
+    : is_directory_(is_directory), name_(std::move(name)), parent_(parent) {}
+
+Node* Node::Find(const std::string& name) const {
+  auto it = index_.find(name);
+  return it == index_.end() ? nullptr : it->second;
+}
+
+Node* Node::Adopt(std::unique_ptr<Node> child, Status* status) {
+  if (!is_directory_) {
+    SetStatus(status, Status(StatusCode::kNotADirectory,
+                             Path() + " is a file, not a directory"));
+    return nullptr;
+  }
+  if (!ValidName(child->name_)) {
+    SetStatus(status, Status(StatusCode::kInvalidArgument,
+                             "invalid name \"" + child->name_ + "\""));
+    return nullptr;
+  }
+  Node* raw = child.get();
+  if (!index_.emplace(raw->name_, raw).second) {
+    SetStatus(status, Status(StatusCode::kExists,
+                             "already in the tree: " + raw->Path()));
+    return nullptr;
+  }
+  children_.push_back(std::move(child));
+  SetStatus(status, Status());
+  return raw;
+}
+
+Node* Node::AddDirectory(const std::string& name, Timestamp mtime,
+                         Status* status) {
+  std::unique_ptr<Node> child(new Node(true, name, this));
+  child->mtime_ = mtime;
+  return Adopt(std::move(child), status);
+}
+
+Node* Node::AddFile(const std::string& name,
+                    std::shared_ptr<DataSource> source, Timestamp mtime,
+                    Status* status) {
+  if (!source) {
+    SetStatus(status, Status(StatusCode::kInvalidArgument,
+                             "file " + name + " has no source"));
+    return nullptr;
+  }
+  std::unique_ptr<Node> child(new Node(false, name, this));
+  child->mtime_ = mtime;
+  child->source_ = std::move(source);
+  return Adopt(std::move(child), status);
+}
+
+bool Node::Remove(const std::string& name) {
+  auto it = index_.find(name);
+  if (it == index_.end()) return false;
+  Node* victim = it->second;
+  index_.erase(it);
+  for (auto c = children_.begin(); c != children_.end(); ++c) {
+    if (c->get() == victim) {
+      children_.erase(c);
+      break;
+    }
+  }
+  return true;
+}
+
+std::string Node::Path() const {
+  if (parent_ == nullptr) return "/";
+  std::vector<const Node*> chain;
+  for (const Node* n = this; n->parent_ != nullptr; n = n->parent_) {
+    chain.push_back(n);
+  }
+  std::string path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    path += "/" + (*it)->name_;
+  }
+  return path;
+}
+
+Tree::Tree() : root_(new Node(true, "", nullptr)) {}
+
+Node* Tree::MakeDirectories(const std::string& path, Timestamp mtime,
+                            Status* status) {
+  Node* at = root_.get();
+  for (const std::string& part : SplitPath(path)) {
+    Node* next = at->Find(part);
+    if (next == nullptr) {
+      next = at->AddDirectory(part, mtime, status);
+      if (next == nullptr) return nullptr;
+    } else if (!next->is_directory()) {
+      SetStatus(status, Status(StatusCode::kNotADirectory,
+                               next->Path() + " is a file"));
+      return nullptr;
+    }
+    at = next;
+  }
+  SetStatus(status, Status());
+  return at;
+}
+
+Node* Tree::Lookup(const std::string& path) const {
+  Node* at = root_.get();
+  for (const std::string& part : SplitPath(path)) {
+    at = at->Find(part);
+    if (at == nullptr) return nullptr;
+  }
+  return at;
+}
+
+Status Tree::AddDirectoryContents(const std::string& directory, Node* into,
+                                  const ScanOptions& options) {
+  if (into == nullptr || !into->is_directory()) {
+    return Status(StatusCode::kNotADirectory, "target is not a directory");
+  }
+  Ancestors ancestors;
+  struct stat st;
+  if (stat(directory.c_str(), &st) != 0) {
+    const int err = errno;
+    return Status(StatusCode::kNotFound,
+                  "cannot stat " + directory + ": " + strerror(err), err);
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    return Status(StatusCode::kNotADirectory, directory + " is not a directory");
+  }
+  ancestors.insert({st.st_dev, st.st_ino});
+  return ScanInto(directory, into, options, &ancestors, 0);
+}
+
+Status Tree::AddPath(const std::string& path, Node* into,
+                     const ScanOptions& options) {
+  if (into == nullptr || !into->is_directory()) {
+    return Status(StatusCode::kNotADirectory, "target is not a directory");
+  }
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const size_t slash = trimmed.rfind('/');
+  const std::string name =
+      slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  if (!ValidName(name)) {
+    return Status(StatusCode::kInvalidArgument, "no name in path " + path);
+  }
+  Ancestors ancestors;
+  return AddOne(trimmed, name, into, options, &ancestors, 0, true);
+}
+
+}  // namespace iso9660
