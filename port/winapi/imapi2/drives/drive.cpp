@@ -69,6 +69,7 @@ void Drive::LoadMediumLocked() const {
   StoredMedium stored = store_->Load();
   state_ = stored.state;
   used_ = stored.used;
+  ++generation_;
 }
 
 void Drive::CatchUpLocked() const {
@@ -88,6 +89,7 @@ MediumInfo Drive::MediumLocked() const {
   info.present = PresentLocked();
   info.loaded = loaded_;
   info.writing = writing_;
+  info.generation = generation_;
   if (!loaded_) return info;
   info.profile = description_.medium;
   info.state = state_;
@@ -219,6 +221,7 @@ void Drive::EndSession(bool changed, MediumState state, uint64_t used) {
   if (!changed) return;
   state_ = state;
   used_ = used;
+  ++generation_;
 }
 
 DriveResult Drive::ReadSectors(uint64_t lba, uint32_t count, void* buffer,

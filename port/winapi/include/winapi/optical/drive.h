@@ -53,6 +53,10 @@ struct MediumInfo {
   uint64_t used = 0;
   // A write session is open.
   bool writing = false;
+  // Changes whenever the loaded data may have changed (a medium inserted,
+  // a write that recorded something): what was read of the medium before
+  // is stale once it differs.
+  uint64_t generation = 0;
 
   uint64_t free_sectors() const {
     return capacity > used ? capacity - used : 0;
@@ -174,6 +178,7 @@ class Drive final : public std::enable_shared_from_this<Drive> {
   // The loaded medium's recorded state.
   mutable MediumState state_ = MediumState::kBlank;
   mutable uint64_t used_ = 0;
+  mutable uint64_t generation_ = 0;
   bool locked_ = false;
   bool mcn_enabled_ = true;
   uint32_t busy_left_;

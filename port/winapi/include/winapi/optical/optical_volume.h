@@ -5,10 +5,8 @@
 // ERROR_NOT_READY otherwise). Nothing is held open between calls, so the
 // device reflects the tray and medium at each request.
 //
-// "E:\..." reaches the medium's files. The file operations live in their
-// own source (optical_volume_files.cpp) so the medium's file system can be
-// read there without touching the device side; until then an empty drive
-// answers ERROR_NOT_READY, a loaded one shows an empty root.
+// "E:\..." reaches the medium's files, which MediumFiles
+// (winapi/optical/medium_files.h) reads from the medium's file system.
 #ifndef ZARAZOD_PORT_WINAPI_OPTICAL_OPTICAL_VOLUME_H_
 #define ZARAZOD_PORT_WINAPI_OPTICAL_OPTICAL_VOLUME_H_
 
@@ -24,11 +22,13 @@
 namespace winapi {
 namespace optical {
 
+class MediumFiles;
+
 class OpticalVolume final : public Volume {
  public:
   // The volume keeps the drive alive while calls or handles use it.
-  explicit OpticalVolume(std::shared_ptr<Drive> drive)
-      : drive_(std::move(drive)) {}
+  explicit OpticalVolume(std::shared_ptr<Drive> drive);
+  ~OpticalVolume() override;
 
   const std::shared_ptr<Drive>& drive() const { return drive_; }
 
@@ -36,7 +36,7 @@ class OpticalVolume final : public Volume {
   DWORD OpenDevice(const OpenRequest& request,
                    std::shared_ptr<FileObject>* device) override;
 
-  // In optical_volume_files.cpp.
+  // In optical_volume_files.cpp: handed to MediumFiles.
   DWORD GetInformation(const VolumePath& path, EntryInfo* info) override;
   DWORD List(const VolumePath& directory,
              std::vector<DirectoryEntry>* entries) override;
@@ -45,6 +45,7 @@ class OpticalVolume final : public Volume {
 
  private:
   const std::shared_ptr<Drive> drive_;
+  const std::unique_ptr<MediumFiles> files_;
 };
 
 }  // namespace optical
