@@ -1,0 +1,519 @@
+// The zarazod command-line host, run as a user runs it, on emulated drives:
+// what each command prints, its exit status, and what ends up on the disc
+// as an independent reader (bsdtar) sees it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <zarazod/qvposixpath.h>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace zztest {
+namespace {
+
+std::string ToolPath() {
+#ifdef ZZ_ZARAZOD_PATH
+  return ZZ_ZARAZOD_PATH;
+#else
+  return std::string(ZZ_HOSTS_DIR) + "/../../tools/zarazod/zarazod";
+#endif
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A medium's image: nothing when it was never written.
+std::string ImageBytes(const std::string& path) {
+  return FileExists(path) ? ReadFileBytes(path) : std::string();
+}
+
+// The tool lives in the test's folder, so the library's log lands there, and
+// keeps that log to errors.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FileExists(ToolPath())) << "build the zarazod target: " << ToolPath();
+    tool_ = CopyExecutable(ToolPath(), dir_.path());
+    WriteFileBytes(dir_.File("QV_LOG.INI"), "[log]\nloglevel=1\n");
+  }
+
+  // Runs the tool in the test's folder on the virtual clock; `drives_ini`
+  // (when given) becomes the ZARAZOD_DRIVES file.
+  ProcessResult Run(const std::vector<std::string>& args, const std::string& drives_ini = "",
+                    bool virtual_clock = true) {
+    std::vector<std::string> argv = {tool_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, Environment(drives_ini, virtual_clock), dir_.path());
+  }
+
+  std::vector<std::string> Environment(const std::string& drives_ini, bool virtual_clock) {
+    std::vector<std::string> env = {"TMPDIR=" + dir_.path()};
+    env.push_back(virtual_clock ? "ZARAZOD_CLOCK=virtual:2024-01-05T09:30:12" : "ZARAZOD_CLOCK=");
+    if (drives_ini.empty()) {
+      env.push_back("ZARAZOD_DRIVES=");
+    } else {
+      WriteFileBytes(dir_.File("machine.ini"), drives_ini);
+      env.push_back("ZARAZOD_DRIVES=" + dir_.File("machine.ini"));
+    }
+    return env;
+  }
+
+  // src/: a folder with a nested one, a name outside ASCII, mixed case and
+  // an empty file; top.txt beside it.
+  void MakeSources() {
+    MakeDirs(dir_.File("src/Été 2024/Deeper"));
+    WriteFileBytes(dir_.File("src/Été 2024/Plage à l'aube.txt"), "sea and fog\n");
+    WriteFileBytes(dir_.File("src/Été 2024/Deeper/Data.BIN"), std::string(5000, '\x5A'));
+    WriteFileBytes(dir_.File("src/Empty.txt"), "");
+    WriteFileBytes(dir_.File("top.txt"), "top\n");
+  }
+
+  // Path on the disc -> bytes, for every file of the image, as bsdtar
+  // extracts it.
+  std::map<std::string, std::string> DiscFiles(const std::string& image) {
+    std::string out = dir_.File("extracted");
+    RunProcess({"/bin/sh", "-c", "rm -rf '" + out + "' && mkdir '" + out + "'"});
+    ProcessResult tar = RunProcess({"/usr/bin/bsdtar", "xf", image, "-C", out});
+    EXPECT_EQ(0, tar.exit_code) << tar.err;
+    std::map<std::string, std::string> files;
+    ProcessResult list = RunProcess({"/usr/bin/find", out, "-type", "f"});
+    size_t start = 0;
+    while (start < list.out.size()) {
+      size_t end = list.out.find('\n', start);
+      std::string path = list.out.substr(start, end - start);
+      files[path.substr(out.size())] = ReadFileBytes(path);
+      start = end + 1;
+    }
+    return files;
+  }
+
+  TempDir dir_;
+  std::string tool_;
+};
+
+TEST(PosixPathTest, ConvertsBothWaysWithCAsTheRoot) {
+  struct Case {
+    std::string posix;
+    std::wstring windows;
+  };
+  const Case both_ways[] = {
+      {"/home/ann/a.txt", L"C:\\home\\ann\\a.txt"},
+      {"/", L"C:\\"},
+      {"docs/a b.txt", L"docs\\a b.txt"},
+      {"/Été/日本語/\xF0\x9F\x93\x80.iso", L"C:\\\u00C9t\u00E9\\\u65E5\u672C\u8A9E\\\U0001F4C0.iso"},
+      {"", L""},
+  };
+  for (const Case& c : both_ways) {
+    EXPECT_EQ(c.windows, qvlib::posixpath::ToWindows(c.posix)) << c.posix;
+    EXPECT_EQ(c.posix, qvlib::posixpath::ToPosix(c.windows)) << c.posix;
+  }
+  EXPECT_EQ("/tmp/x", qvlib::posixpath::ToPosix(L"\\tmp\\x"));
+  EXPECT_EQ("/tmp/x", qvlib::posixpath::ToPosix(L"c:/tmp/x"));
+  EXPECT_EQ("/", qvlib::posixpath::ToPosix(L"C:"));
+  // The optical drives have no POSIX form.
+  EXPECT_EQ("", qvlib::posixpath::ToPosix(L"E:\\a.txt"));
+  // Each byte of what is not UTF-8 (a stray continuation, an overlong
+  // form, a cut sequence) stands for U+FFFD.
+  EXPECT_EQ(L"a\uFFFDb\uFFFD\uFFFDc\uFFFD\uFFFD",
+            qvlib::posixpath::WideFromUtf8("a\x80" "b\xC0\xAF" "c\xE6\x97"));
+}
+
+TEST_F(ToolTest, DrivesListsEveryWriterWithItsMedium) {
+  ProcessResult none = Run({"drives"});
+  EXPECT_EQ(0, none.exit_code) << none.err;
+  EXPECT_EQ("no writers found\n", none.out);
+
+  ProcessResult two = Run({"--emulate", "dvd-r", "--emulate", "bd-re", "drives"});
+  ASSERT_EQ(0, two.exit_code) << two.err;
+  EXPECT_EQ(
+      "E:  ZARAZOD Emulated Writer 1.00\n"
+      "    capabilities  0x06000577 (CD, CD write-once, DVD, DVD-R family, DVD+R family, dual "
+      "layer, DVD+R DL, BD, BD recordable, rewritable)\n"
+      "    medium        DVD-R, blank\n"
+      "F:  ZARAZOD Emulated Writer 1.00\n"
+      "    capabilities  0x06000577 (CD, CD write-once, DVD, DVD-R family, DVD+R family, dual "
+      "layer, DVD+R DL, BD, BD recordable, rewritable)\n"
+      "    medium        BD-RE, blank\n",
+      two.out);
+
+  ProcessResult json = Run({"--json", "drives"}, "[G]\nmedium = none\n");
+  ASSERT_EQ(0, json.exit_code) << json.err;
+  EXPECT_EQ(
+      "{\"drive\":\"G\",\"name\":\"ZARAZOD Emulated Writer 1.00\",\"capabilities\":\"0x06000577\","
+      "\"can_load\":true,\"tray\":\"closed, empty\",\"medium\":null}\n",
+      json.out);
+}
+
+TEST_F(ToolTest, EmulatedDrivesJoinTheDrivesFileAndKeepItsMedia) {
+  // The file's own drive keeps its medium, named relative to the file,
+  // although the tool's combined file lives elsewhere.
+  MakeDirs(dir_.File("machine"));
+  WriteFileBytes(dir_.File("machine/drives.ini"), "[E]\nmedium = 0x1A ; DVD+RW\nimage = disc.iso\n");
+  MakeSources();
+  std::vector<std::string> env = Environment("", true);
+  env.push_back("ZARAZOD_DRIVES=" + dir_.File("machine/drives.ini"));
+  ProcessResult burn = RunProcess({tool_, "--emulate", "cd-r", "burn", "--drive", "E", "top.txt"},
+                                  env, dir_.path());
+  ASSERT_EQ(0, burn.exit_code) << burn.out << burn.err;
+  EXPECT_EQ("top\n", DiscFiles(dir_.File("machine/disc.iso"))["/top.txt"]);
+
+  ProcessResult drives = RunProcess({tool_, "--emulate", "cd-r", "drives"}, env, dir_.path());
+  EXPECT_TRUE(Contains(drives.out, "E:  ZARAZOD Emulated Writer 1.00")) << drives.out;
+  EXPECT_TRUE(Contains(drives.out, "medium        DVD+RW, written, rewritable")) << drives.out;
+  EXPECT_TRUE(Contains(drives.out, "F:  ZARAZOD Emulated Writer 1.00")) << drives.out;
+  EXPECT_TRUE(Contains(drives.out, "medium        CD-R, blank")) << drives.out;
+}
+
+TEST_F(ToolTest, BadArgumentsExitWithTwoAndDoNothing) {
+  MakeSources();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"burn"}, "nothing to burn"},
+      {{"mkiso", "out.iso"}, "mkiso needs OUT.iso and at least one SOURCE"},
+      {{"--emulate", "floppy", "drives"}, "unknown medium kind 'floppy'"},
+      {{"drives", "--emulate", "dvd-r"}, "--emulate goes before the command"},
+      {{"burn", "--method", "fast", "src"}, "--method is image or fly"},
+      {{"burn", "--drive", "EE", "src"}, "--drive takes a drive letter"},
+      {{"eject", "now"}, "unexpected operand 'now'"},
+      {{"drives", "--no-verify"}, "unknown option --no-verify for this command"},
+      {{"--emulate", "dvd-r:out.iso", "burn", "missing/thing"}, "source not found: missing/thing"},
+      {{"--emulate", "dvd-r:out.iso", "burn", "src=/a", "nope=/b"}, "source not found: nope"},
+      {{"--emulate", "dvd-r:out.iso", "burn", "--boot", "no.img", "src"},
+       "boot image not found: no.img"},
+      {{"--emulate", "dvd-r:out.iso", "burn", "--temp", "no-such-dir", "src"},
+       "no such folder: no-such-dir"},
+      {{"--emulate", "dvd-r:out.iso", "burn", "--drive", "K", "src"},
+       "no writer at K: (writers: E:)"},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& arg : c.args) label += arg + " ";
+    ProcessResult run = Run(c.args);
+    EXPECT_EQ(2, run.exit_code) << label << run.err;
+    EXPECT_TRUE(Contains(run.err, "zarazod: " + c.message)) << label << "\n" << run.err;
+    EXPECT_EQ("", run.out) << label;
+    EXPECT_TRUE(ImageBytes(dir_.File("out.iso")).empty()) << label;
+  }
+}
+
+TEST_F(ToolTest, CommandsWithoutADriveFailWithOne) {
+  MakeSources();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"burn", "src"}, {"info"}, {"eject"}}) {
+    ProcessResult run = Run(args);
+    EXPECT_EQ(1, run.exit_code) << args[0] << run.err;
+    EXPECT_EQ("zarazod: no writer found\n", run.err) << args[0];
+  }
+}
+
+TEST_F(ToolTest, TrayCommandsReportWhatTheDriveDid) {
+  struct Case {
+    std::string medium;  // the drive's `medium` key
+    std::string command;
+    int exit_code;
+    std::string text;  // on stdout, or on stderr for a failure
+  };
+  const Case cases[] = {
+      {"0x11", "eject", 0, "E: tray open\n"},
+      {"0x11", "close", 0, "E: tray closed, medium in\n"},
+      {"none", "close", 0, "E: tray closed, no medium\n"},
+      {"0x11", "lock", 0, "E: locked\n"},
+      {"none", "lock", 1, "zarazod: cannot lock E:, which holds no medium\n"},
+      {"0x11", "unlock", 0, "E: unlocked\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult run = Run({c.command, "--drive", "e:"}, "[E]\nmedium = " + c.medium + "\n");
+    EXPECT_EQ(c.exit_code, run.exit_code) << c.command << " " << c.medium << run.err;
+    EXPECT_EQ(c.text, c.exit_code == 0 ? run.out : run.err) << c.command << " " << c.medium;
+  }
+}
+
+TEST_F(ToolTest, InfoDescribesOneWriter) {
+  ProcessResult run = Run({"info", "--drive", "F"}, "[E]\n[F]\nmedium = 0x09\ncan_load = 0\n");
+  ASSERT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(
+      "drive         F:\n"
+      "name          ZARAZOD Emulated Writer 1.00\n"
+      "capabilities  0x06000577 (CD, CD write-once, DVD, DVD-R family, DVD+R family, dual layer, "
+      "DVD+R DL, BD, BD recordable, rewritable)\n"
+      "can load      no\n"
+      "tray          closed, loaded\n"
+      "medium        CD-R, blank\n"
+      "media type    0x00000006\n"
+      "media status  1\n",
+      run.out);
+}
+
+// Both methods must give the same disc for the same command line, whatever
+// the library's destination rules for folders are.
+class ToolBurnTest : public ToolTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ToolBurnTest, WhatIsBurnedIsWhatWasAskedForAndIsVerified) {
+  MakeSources();
+  ProcessResult run = Run({"--emulate", "dvd-r:disc.iso", "burn", "--method", GetParam(),
+                           "src=/Backup/x", "src/=flat", "top.txt",
+                           "top.txt=\\Deep\\..\\Other/./"});
+  ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+  EXPECT_EQ("", run.err);
+  std::string image_lines = std::string(GetParam()) == "image"
+                                ? "building the image\nbuilding the image: "
+                                : "writing to E: on the fly\n";
+  std::vector<std::string> in_order = {"waiting for a medium in E:\n",
+                                       "medium in E: DVD-R, blank\n",
+                                       std::string(GetParam()) == "image"
+                                           ? "writing the image to E:\nwriting: "
+                                           : "writing to E: on the fly\nwriting: ",
+                                       "closing the disc\n",
+                                       "burned to E:\n",
+                                       "waiting for E: to answer\n",
+                                       "verifying 8 files\n",
+                                       "verified E: against the sources\n"};
+  size_t at = 0;
+  for (const std::string& line : in_order) {
+    size_t found = run.out.find(line, at);
+    EXPECT_NE(std::string::npos, found) << "'" << line << "' in order in\n" << run.out;
+    if (found != std::string::npos) at = found + line.size();
+  }
+  if (std::string(GetParam()) == "image") {
+    EXPECT_TRUE(Contains(run.out, image_lines)) << run.out;
+  }
+
+  const std::string data(5000, '\x5A');
+  std::map<std::string, std::string> expected = {
+      {"/Backup/x/src/Été 2024/Plage à l'aube.txt", "sea and fog\n"},
+      {"/Backup/x/src/Été 2024/Deeper/Data.BIN", data},
+      {"/Backup/x/src/Empty.txt", ""},
+      {"/flat/Été 2024/Plage à l'aube.txt", "sea and fog\n"},
+      {"/flat/Été 2024/Deeper/Data.BIN", data},
+      {"/flat/Empty.txt", ""},
+      {"/top.txt", "top\n"},
+      {"/Other/top.txt", "top\n"},
+  };
+  EXPECT_EQ(expected, DiscFiles(dir_.File("disc.iso")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ToolBurnTest, ::testing::Values("image", "fly"));
+
+TEST_F(ToolTest, FailuresNameTheStepAndTheResult) {
+  MakeSources();
+  struct Case {
+    std::string faults;
+    int exit_code;
+    std::string err;
+  };
+  const Case cases[] = {
+      // A medium too small for the image.
+      {"capacity = 20\n", 1,
+       "zarazod: burning to E: failed: 0xC0AA0404 "
+       "E_IMAPI_DF2DATA_STREAM_TOO_LARGE_FOR_CURRENT_MEDIA\n"},
+      {"fail_at = 25\n", 1, "zarazod: burning to E: failed: 0xC0AA0300 E_IMAPI_LOSS_OF_STREAMING\n"},
+      // Written, but the disc does not read back as the sources.
+      {"unreadable = 0-100000\n", 3, "zarazod: verifying E: failed: 0x80004005 E_FAIL\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string image = "image = case" + std::to_string(++n) + ".iso\n";
+    ProcessResult run = Run({"burn", "src"}, "[E]\n" + image + c.faults);
+    EXPECT_EQ(c.exit_code, run.exit_code) << c.faults << run.out << run.err;
+    EXPECT_EQ(c.err, run.err) << c.faults;
+  }
+}
+
+TEST_F(ToolTest, MkisoLeavesJustTheImage) {
+  MakeSources();
+  ProcessResult run = Run({"mkiso", "--volume", "Holiday", "out/photos.iso", "src/=/"},
+                          "[E]\nmedium = none\n");
+  // The output folder must exist: nothing happens otherwise.
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_EQ("zarazod: no such folder: out\n", run.err);
+  MakeDirs(dir_.File("out"));
+  run = Run({"mkiso", "--volume", "Holiday", "out/photos.iso", "src/=/"}, "[E]\nmedium = none\n");
+  ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "verified E: against the sources\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "image: " + dir_.File("out/photos.iso") + " (")) << run.out;
+  EXPECT_EQ(std::vector<std::string>{"photos.iso"}, ListDir(dir_.File("out")));
+  std::map<std::string, std::string> files = DiscFiles(dir_.File("out/photos.iso"));
+  EXPECT_EQ(3u, files.size());
+  EXPECT_EQ("sea and fog\n", files["/Été 2024/Plage à l'aube.txt"]);
+}
+
+TEST_F(ToolTest, TheTemporaryImageIsKeptOnlyWhenAsked) {
+  MakeSources();
+  MakeDirs(dir_.File("scratch"));
+  ProcessResult gone = Run({"--emulate", "dvd-r:a.iso", "burn", "--temp", "scratch/", "top.txt"});
+  ASSERT_EQ(0, gone.exit_code) << gone.err;
+  EXPECT_FALSE(FileExists(dir_.File("scratch/Image.iso")));
+
+  ProcessResult kept = Run({"--emulate", "dvd-r:b.iso", "burn", "--temp", "scratch", "--keep-image",
+                            "--no-verify", "top.txt"});
+  ASSERT_EQ(0, kept.exit_code) << kept.err;
+  EXPECT_TRUE(Contains(kept.out, "image kept: " + dir_.File("scratch/Image.iso") + "\n"));
+  EXPECT_FALSE(Contains(kept.out, "verif")) << kept.out;
+  std::string image = ReadFileBytes(dir_.File("scratch/Image.iso"));
+  EXPECT_FALSE(image.empty());
+  EXPECT_EQ(image, ReadFileBytes(dir_.File("b.iso")).substr(0, image.size()));
+
+  // Without --temp the image lives in the tool's own folder (under
+  // $TMPDIR, the test's folder here), which goes.
+  ProcessResult own = Run({"--emulate", "dvd-r:c.iso", "burn", "top.txt"});
+  ASSERT_EQ(0, own.exit_code) << own.err;
+  for (const std::string& name : ListDir(dir_.path())) {
+    bool log = name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0;
+    EXPECT_FALSE(name.rfind("zarazod.", 0) == 0 && !log) << "left behind: " << name;
+  }
+}
+
+TEST_F(ToolTest, JsonGivesOneObjectPerEventAndTheOutcomes) {
+  MakeSources();
+  ProcessResult run = Run({"--emulate", "cd-rw:disc.iso", "--json", "burn", "top.txt"});
+  ASSERT_EQ(0, run.exit_code) << run.err;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < run.out.size()) {
+    size_t end = run.out.find('\n', start);
+    lines.push_back(run.out.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.front() == '{' && line.back() == '}') << line;
+  }
+  const std::string in_order[] = {
+      "{\"event\":1,\"name\":\"WAIT_MEDIA\",\"status\":2,",
+      "{\"step\":\"wait\",\"result\":\"0x00000000\",\"result_name\":\"S_OK\",\"media_type\":3,"
+      "\"media_status\":1}",
+      "{\"event\":21,\"name\":\"BUILD_ISO\",\"status\":1,\"phase\":\"begin\"",
+      "{\"event\":24,\"name\":\"BURN_ISO\",\"status\":1,\"phase\":\"begin\"",
+      "{\"event\":23,\"name\":\"WRITE_PROGRESS\",\"status\":2,\"phase\":\"running\"",
+      "{\"event\":23,\"name\":\"WRITE_PROGRESS\",\"status\":3,\"phase\":\"finalizing\","
+      "\"current\":100,\"total\":100,",
+      "{\"step\":\"burn\",\"result\":\"0x00000000\",\"result_name\":\"S_OK\"}",
+      "{\"event\":27,\"name\":\"VERIFY\",\"status\":1,\"phase\":\"begin\",\"current\":0,\"total\":1}",
+      "{\"event\":27,\"name\":\"VERIFY\",\"status\":4,\"phase\":\"done\",\"current\":1,\"total\":1}",
+      "{\"step\":\"verify\",\"result\":\"0x00000000\",\"result_name\":\"S_OK\"}",
+  };
+  size_t at = 0;
+  for (const std::string& part : in_order) {
+    size_t found = run.out.find(part, at);
+    EXPECT_NE(std::string::npos, found) << part;
+    if (found != std::string::npos) at = found + part.size();
+  }
+}
+
+// Starts the tool, waits until its standard output shows `cue`, sends
+// SIGINT and collects the rest.
+struct Interrupted {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+  bool cue_seen = false;
+};
+
+Interrupted InterruptAt(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                        const std::string& cwd, const std::string& cue) {
+  Interrupted result;
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  for (const std::string& entry : env) {
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    for (auto it = environment.begin(); it != environment.end();) {
+      it = it->compare(0, name.size(), name) == 0 ? environment.erase(it) : it + 1;
+    }
+    if (entry.size() > name.size()) environment.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+
+  int out_pipe[2];
+  if (pipe(out_pipe) != 0) return result;
+  std::string err_file = cwd + "/interrupted.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out_pipe[1]);
+  if (spawned != 0) {
+    close(out_pipe[0]);
+    return result;
+  }
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.out.append(buffer, static_cast<size_t>(n));
+    if (!result.cue_seen && Contains(result.out, cue)) {
+      result.cue_seen = true;
+      kill(pid, SIGINT);
+    }
+  }
+  close(out_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.err = ReadFileBytes(err_file);
+  return result;
+}
+
+TEST_F(ToolTest, CtrlCEndsTheWaitForAMedium) {
+  MakeSources();
+  WriteFileBytes(dir_.File("machine.ini"), "[E]\nmedium = none\nimage = disc.iso\n");
+  std::vector<std::string> env = Environment("", true);
+  env.push_back("ZARAZOD_DRIVES=" + dir_.File("machine.ini"));
+  Interrupted run = InterruptAt({tool_, "burn", "src"}, env, dir_.path(), "insert a disc");
+  ASSERT_TRUE(run.cue_seen) << run.out << run.err;
+  EXPECT_EQ(1, run.exit_code) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "no medium in E:; insert a disc and close the tray (Ctrl-C stops)\n"
+                                "waiting stopped\n"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.err, "zarazod: waiting for a medium in E: cancelled: 0x80004004 E_ABORT\n"))
+      << run.err;
+  EXPECT_TRUE(ImageBytes(dir_.File("disc.iso")).empty());
+}
+
+TEST_F(ToolTest, CtrlCCancelsTheWrite) {
+  // A slow drive on the real clock: the write would take minutes, so the
+  // cancellation, not the end of the data, stops it.
+  MakeSources();
+  WriteFileBytes(dir_.File("big.bin"), std::string(4 << 20, 'b'));
+  WriteFileBytes(dir_.File("machine.ini"), "[E]\nspeed = 10\nimage = disc.iso\n");
+  std::vector<std::string> env = Environment("", false);
+  env.push_back("ZARAZOD_DRIVES=" + dir_.File("machine.ini"));
+  Interrupted run = InterruptAt({tool_, "burn", "big.bin"}, env, dir_.path(), "writing the image");
+  ASSERT_TRUE(run.cue_seen) << run.out << run.err;
+  EXPECT_EQ(1, run.exit_code) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, "zarazod: burning to E: cancelled: 0x")) << run.err;
+  EXPECT_FALSE(Contains(run.out, "burned to E:")) << run.out;
+  EXPECT_FALSE(Contains(run.out, "verifying")) << run.out;
+}
+
+}  // namespace
+}  // namespace zztest
