@@ -1,6 +1,10 @@
 // The module entry: what happens when the module is attached to a process.
 #include "module/module_entry.h"
 
+#include <zarazod/qvlog.h>
+#include <zarazod/qvstring.h>
+
+#include "diag/qvlog_location.h"
 #include "xml/qvxml_library.h"
 
 namespace {
@@ -8,8 +12,13 @@ namespace {
 BOOL AttachProcess(HINSTANCE instance) {
   (void)instance;
   // First the COM server's proxy/stub notes the module handle (`instance`).
-  // Then the log location from the product's settings goes to
-  // CQVLog::SetPath, before the log's level is set.
+  // The product's settings may move the log; without them, or when they
+  // cannot be read, the log stays beside the host executable. A "path" in
+  // QV_LOG.INI still replaces this base at every opening.
+  qvlib::CQVString location;
+  if (qvlib::GetSettingsLogLocation(location) == S_OK) {
+    qvlib::CQVLog::GetInstance()->SetPath(location);
+  }
   qvlib::StartProcessLog();
   // Last the COM server module keeps the handle, and the load is refused
   // when its own initialisation failed.

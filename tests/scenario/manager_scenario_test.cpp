@@ -54,5 +54,40 @@ TEST(ManagerScenarioTest, MachineWithoutDrivesGivesAnEmptyListAndACleanLifecycle
   EXPECT_EQ(std::wstring::npos, run.log.find(L"Bad state for CQVODDManager destructor"));
 }
 
+TEST(ManagerScenarioTest, WritersInLetterOrderSkippingReadOnlyAndInvalidDrives) {
+  TempDir dir;
+  HostRun run = RunManagerHost(dir,
+                               "[E]\nvendor=ACME\nproduct=Burner\nrevision=1.0\n"
+                               "[F]\nprofiles=0x08 0x10\nmedium=none\n"  // reads only
+                               "[G]\ninit_fails=1\n"
+                               "[H]\nvendor=ZED\nproduct=Disc\nrevision=2\nmedium=0x41\n");
+  ASSERT_EQ(0, run.process.exit_code) << run.process.err;
+  EXPECT_EQ(
+      "CreateManager 0\nCreate 0\nstate 2\nwriters 2\n"
+      "writer E ACME Burner 1.0\nwriter H ZED Disc 2\n"
+      "ClearWriters 0\nRelease 0\nstate 4\n",
+      run.process.out);
+  // The invalid device is an info line; the read-only drive has none.
+  EXPECT_NE(std::wstring::npos, run.log.find(L"Info:    InitializeDiscRecorder() has failed"));
+  EXPECT_EQ(2u, [&] {
+    size_t n = 0;
+    for (size_t at = run.log.find(L"new CQVIMAPIWriter"); at != std::wstring::npos;
+         at = run.log.find(L"new CQVIMAPIWriter", at + 1)) {
+      ++n;
+    }
+    return n;
+  }());
+}
+
+TEST(ManagerScenarioTest, MalformedDrivesFileLeavesNoWriters) {
+  TempDir dir;
+  HostRun run = RunManagerHost(dir, "[E]\nspeed=fast\n");
+  ASSERT_EQ(0, run.process.exit_code) << run.process.err;
+  // The disc master cannot be made: CreateManager fails, nothing is counted.
+  EXPECT_NE(std::string::npos, run.process.out.find("writers 0\n")) << run.process.out;
+  EXPECT_NE(std::string::npos, run.process.err.find("speed")) << run.process.err;
+  EXPECT_NE(std::wstring::npos, run.log.find(L"CoCreateInstance(CLSID_MsftDiscMaster2 failed"));
+}
+
 }  // namespace
 }  // namespace zztest
