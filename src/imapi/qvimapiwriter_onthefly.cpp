@@ -124,6 +124,7 @@ HRESULT CQVIMAPIWriter::DoBurnOnTheFly(const PathList& sources, const PathList& 
       break;
     }
 
+    log->LogInfo(L"pIDiscFormat->get_SupportedMediaTypes(&mediaTypes)");
     SAFEARRAY* mediaTypes = nullptr;
     hr = pIDiscFormat->get_SupportedMediaTypes(&mediaTypes);
     if (mediaTypes != nullptr) SafeArrayDestroy(mediaTypes);
@@ -134,6 +135,7 @@ HRESULT CQVIMAPIWriter::DoBurnOnTheFly(const PathList& sources, const PathList& 
       break;
     }
 
+    log->LogInfo(L"pIDiscFormat->get_CurrentPhysicalMediaType(&mediaType)");
     IMAPI_MEDIA_PHYSICAL_TYPE mediaType = IMAPI_MEDIA_TYPE_UNKNOWN;
     hr = pIDiscFormat->get_CurrentPhysicalMediaType(&mediaType);
     if (FAILED(hr)) {

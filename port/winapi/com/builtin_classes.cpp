@@ -5,6 +5,10 @@
 #include <objbase.h>
 #include <imapi2.h>
 #include <winapi/imapi2_classes.h>
+#include <msxml2.h>
+#include <winapi/msxml_classes.h>
+#include <imapi2fs.h>
+#include <winapi/imapi2fs_classes.h>
 
 namespace winapi {
 namespace {
@@ -17,6 +21,10 @@ const BuiltinClass kClasses[] = {
      L"MsftDiscRecorder2"},
     {CLSID_MsftDiscFormat2Data, &CreateMsftDiscFormat2Data, false,
      L"MsftDiscFormat2Data"},
+    {CLSID_MsftFileSystemImage, &CreateMsftFileSystemImage, false,
+     L"MsftFileSystemImage"},
+    {CLSID_BootOptions, &CreateBootOptions, false, L"BootOptions"},
+    {CLSID_DOMDocument, &CreateDomDocument, false, L"DOMDocument"},
 };
 
 }  // namespace

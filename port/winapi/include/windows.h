@@ -68,6 +68,22 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 // lpBuffer gives 0 and ERROR_INVALID_PARAMETER.
 int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer,
                 int cchBufferMax);
+// Binary resources of a module, found by type and number (or name) as on
+// Windows; winapi/resources.h registers them, since POSIX objects carry no
+// resource section. Types and names are texts or MAKEINTRESOURCEW numbers;
+// texts compare case-insensitively. NULL is the host executable. A missing
+// type gives NULL and ERROR_RESOURCE_TYPE_NOT_FOUND, a missing name NULL
+// and ERROR_RESOURCE_NAME_NOT_FOUND. The data stay valid until the process
+// ends; LoadResource's handle is the data's address and needs no freeing.
+typedef struct HRSRC__* HRSRC;
+typedef HANDLE HGLOBAL;
+#define MAKEINTRESOURCEW(i) ((LPWSTR)(ULONG_PTR)(WORD)(i))
+#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
+HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
+HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
+LPVOID LockResource(HGLOBAL hResData);
+DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
+
 // The address of a loaded module's exported function or variable (its
 // dynamic symbol of that name); NULL is not a module here. A name that is
 // not exported, or an ordinal (a value below 0x10000), gives NULL and
@@ -131,6 +147,12 @@ LPVOID HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes);
 LPVOID HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes);
 BOOL HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
 SIZE_T HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
+
+// Whether the text at lpsz cannot be read up to its terminator or
+// ucchMax characters, whichever comes first: nonzero for null and for
+// memory the process may not read. Probing never faults, and says nothing
+// about the moment after the call.
+BOOL IsBadStringPtrW(LPCWSTR lpsz, UINT_PTR ucchMax);
 
 // ---- Code pages -------------------------------------------------------------
 
@@ -234,6 +256,30 @@ BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime,
 BOOL LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime,
                              LPFILETIME lpFileTime);
 LONG CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2);
+
+// A date as text. The port carries one locale's pictures, en-US's, for
+// every LCID: DATE_SHORTDATE "M/d/yyyy", DATE_LONGDATE "dddd, MMMM d, yyyy".
+// lpFormat, when given, is a picture of its own (d dd ddd dddd, M MM MMM
+// MMMM, y yy yyyy, text in single quotes, '' for a quote) and then dwFlags
+// must be 0. lpDate NULL is today's local date; its time fields are not
+// looked at. Returns the characters written with the terminator, or with
+// cchDate 0 the count needed; 0 on failure with ERROR_INSUFFICIENT_BUFFER,
+// ERROR_INVALID_FLAGS (flags with a picture, or both or unknown flags) or
+// ERROR_INVALID_PARAMETER (a date out of range, cchDate < 0, no buffer).
+#define DATE_SHORTDATE 0x00000001
+#define DATE_LONGDATE 0x00000002
+int GetDateFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate,
+                   LPCWSTR lpFormat, LPWSTR lpDateStr, int cchDate);
+
+// ---- Thread locale ----------------------------------------------------------
+
+// The calling thread's locale, 0x0409 (en-US, the one locale the port
+// carries) until SetThreadLocale changes it. SetThreadLocale keeps the LCID
+// it is given, LOCALE_SYSTEM_DEFAULT and LOCALE_USER_DEFAULT included, so a
+// caller that switches and restores sees its own values back; 0 gives FALSE
+// and ERROR_INVALID_PARAMETER.
+LCID GetThreadLocale(void);
+BOOL SetThreadLocale(LCID Locale);
 
 // ---- Synchronisation ------------------------------------------------------
 

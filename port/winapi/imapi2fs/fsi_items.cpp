@@ -1,0 +1,418 @@
+#include "fsi_items.h"
+
+#include <imapi2fserror.h>
+#include <shlwapi.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <new>
+
+#include <winapi/clock.h>
+#include <winapi/errors.h>
+#include <winapi/path.h>
+#include <winapi/type_description.h>
+
+#include "stream_source.h"
+
+namespace winapi {
+namespace imapi2fs {
+namespace {
+
+// Automation dates count days from 1899-12-30; 1970-01-01 is day 25569.
+constexpr double kUnixEpochDate = 25569.0;
+constexpr double kSecondsPerDay = 86400.0;
+
+DATE ToDate(const iso9660::Timestamp& t) {
+  return kUnixEpochDate +
+         (static_cast<double>(t.unix_seconds) + t.nanoseconds / 1e9) / kSecondsPerDay;
+}
+
+bool FromDate(DATE date, iso9660::Timestamp* t) {
+  // The range automation dates cover: years 100 to 9999.
+  if (!(date >= -657434.0 && date <= 2958466.0)) return false;
+  const double seconds = (date - kUnixEpochDate) * kSecondsPerDay;
+  t->unix_seconds = static_cast<int64_t>(seconds);
+  if (static_cast<double>(t->unix_seconds) > seconds) --t->unix_seconds;
+  t->nanoseconds = static_cast<uint32_t>((seconds - t->unix_seconds) * 1e9) % 1000000000u;
+  return true;
+}
+
+HRESULT GiveText(const std::wstring& text, BSTR* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+std::wstring TextOf(BSTR text) { return text != nullptr ? std::wstring(text) : std::wstring(); }
+
+// The directory that is to receive the last name of `path`, and that name.
+FsiNode* ParentFor(FsiNode* start, const std::wstring& path, std::wstring* name,
+                   HRESULT* hr) {
+  std::vector<std::wstring> names;
+  if (!SplitItemPath(path, &names)) {
+    *hr = IMAPI_E_INVALID_PARAM;
+    return nullptr;
+  }
+  *name = names.back();
+  FsiNode* node = start;
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    FsiNode* next = FindChild(*node, names[i]);
+    if (next == nullptr) {
+      *hr = IMAPI_E_DIR_NOT_FOUND;
+      return nullptr;
+    }
+    if (!next->directory) {
+      *hr = IMAPI_E_NOT_DIR;
+      return nullptr;
+    }
+    node = next;
+  }
+  *hr = S_OK;
+  return node;
+}
+
+// The last component of a POSIX path ("" for "/").
+std::string BaseName(const std::string& posix) {
+  const size_t slash = posix.find_last_of('/');
+  return slash == std::string::npos ? posix : posix.substr(slash + 1);
+}
+
+const TypeDescription kDirectoryDescription(IID_IFsiDirectoryItem, L"IFsiDirectoryItem",
+                                            nullptr, 0);
+const TypeDescription kFileDescription(IID_IFsiFileItem, L"IFsiFileItem", nullptr, 0);
+
+// What both kinds of item share: identity, reference count, name, path,
+// times and the hidden flag.
+template <class Interface>
+class Item : public DispatchImpl<Interface> {
+ public:
+  Item(const TypeDescription& description, std::shared_ptr<FsiTree> tree,
+       std::shared_ptr<FsiNode> node)
+      : DispatchImpl<Interface>(description), tree_(std::move(tree)), node_(std::move(node)) {}
+  virtual ~Item() = default;
+
+  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  STDMETHODIMP get_Name(BSTR* pVal) override { return GiveText(node_->name, pVal); }
+  STDMETHODIMP get_FullPath(BSTR* pVal) override {
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    return GiveText(FullPath(*node_), pVal);
+  }
+  STDMETHODIMP get_CreationTime(DATE* pVal) override { return GetTime(&FsiNode::created, pVal); }
+  STDMETHODIMP put_CreationTime(DATE newVal) override { return PutTime(&FsiNode::created, newVal); }
+  STDMETHODIMP get_LastAccessedTime(DATE* pVal) override {
+    return GetTime(&FsiNode::accessed, pVal);
+  }
+  STDMETHODIMP put_LastAccessedTime(DATE newVal) override {
+    return PutTime(&FsiNode::accessed, newVal);
+  }
+  STDMETHODIMP get_LastModifiedTime(DATE* pVal) override {
+    return GetTime(&FsiNode::modified, pVal);
+  }
+  STDMETHODIMP put_LastModifiedTime(DATE newVal) override {
+    return PutTime(&FsiNode::modified, newVal);
+  }
+  STDMETHODIMP get_IsHidden(VARIANT_BOOL* pVal) override {
+    if (pVal == nullptr) return E_POINTER;
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    *pVal = node_->hidden ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  STDMETHODIMP put_IsHidden(VARIANT_BOOL newVal) override {
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    node_->hidden = newVal != VARIANT_FALSE;
+    return S_OK;
+  }
+  // The on-disc names exist only once an image is laid out.
+  STDMETHODIMP FileSystemName(FsiFileSystems, BSTR* pVal) override {
+    if (pVal != nullptr) *pVal = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP FileSystemPath(FsiFileSystems, BSTR* pVal) override {
+    if (pVal != nullptr) *pVal = nullptr;
+    return E_NOTIMPL;
+  }
+
+  HRESULT InvokeMember(const DispatchMember&, WORD, VARIANT*, UINT, VARIANT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+
+  const std::shared_ptr<FsiTree>& tree() const { return tree_; }
+  const std::shared_ptr<FsiNode>& node() const { return node_; }
+
+ protected:
+  HRESULT Answer(REFIID riid, REFIID own, void** ppv) {
+    if (ppv == nullptr) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+        IsEqualIID(riid, IID_IFsiItem) || IsEqualIID(riid, own)) {
+      *ppv = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+
+  const std::shared_ptr<FsiTree> tree_;
+  const std::shared_ptr<FsiNode> node_;
+
+ private:
+  HRESULT GetTime(iso9660::Timestamp FsiNode::*field, DATE* pVal) {
+    if (pVal == nullptr) return E_POINTER;
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    *pVal = ToDate((*node_).*field);
+    return S_OK;
+  }
+  HRESULT PutTime(iso9660::Timestamp FsiNode::*field, DATE value) {
+    iso9660::Timestamp t;
+    if (!FromDate(value, &t)) return IMAPI_E_INVALID_DATE;
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    (*node_).*field = t;
+    return S_OK;
+  }
+
+  std::atomic<ULONG> references_{1};
+};
+
+class FileItem final : public Item<IFsiFileItem> {
+ public:
+  FileItem(std::shared_ptr<FsiTree> tree, std::shared_ptr<FsiNode> node)
+      : Item(kFileDescription, std::move(tree), std::move(node)) {}
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    return Answer(riid, IID_IFsiFileItem, ppv);
+  }
+
+  STDMETHODIMP get_DataSize(LONGLONG* pVal) override {
+    if (pVal == nullptr) return E_POINTER;
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    *pVal = node_->data ? static_cast<LONGLONG>(node_->data->size()) : 0;
+    return S_OK;
+  }
+  STDMETHODIMP get_DataSize32BitLow(LONG* pVal) override {
+    LONGLONG size = 0;
+    const HRESULT hr = get_DataSize(&size);
+    if (SUCCEEDED(hr)) *pVal = static_cast<LONG>(size & 0xFFFFFFFF);
+    return hr;
+  }
+  STDMETHODIMP get_DataSize32BitHigh(LONG* pVal) override {
+    LONGLONG size = 0;
+    const HRESULT hr = get_DataSize(&size);
+    if (SUCCEEDED(hr)) *pVal = static_cast<LONG>(size >> 32);
+    return hr;
+  }
+  STDMETHODIMP get_Data(IStream** pVal) override {
+    if (pVal == nullptr) return E_POINTER;
+    *pVal = nullptr;
+    std::shared_ptr<iso9660::DataSource> data;
+    {
+      std::lock_guard<std::mutex> hold(tree_->mutex);
+      data = node_->data;
+    }
+    if (!data) return IMAPI_E_FILE_NOT_FOUND;
+    if (auto* from_stream = dynamic_cast<StreamSource*>(data.get())) {
+      *pVal = from_stream->stream();
+      (*pVal)->AddRef();
+      return S_OK;
+    }
+    if (auto* from_file = dynamic_cast<iso9660::FileSource*>(data.get())) {
+      const std::wstring path = PosixToWindowsPath(from_file->path());
+      return SHCreateStreamOnFileEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_NONE,
+                                    FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, pVal);
+    }
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP put_Data(IStream* newVal) override {
+    if (newVal == nullptr) return E_POINTER;
+    HRESULT hr;
+    std::shared_ptr<StreamSource> data = StreamSource::Create(newVal, &hr);
+    if (!data) return IMAPI_E_DATA_STREAM_CREATE_FAILURE;
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    node_->data = std::move(data);
+    return S_OK;
+  }
+};
+
+class DirectoryItem final : public Item<IFsiDirectoryItem> {
+ public:
+  DirectoryItem(std::shared_ptr<FsiTree> tree, std::shared_ptr<FsiNode> node)
+      : Item(kDirectoryDescription, std::move(tree), std::move(node)) {}
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    return Answer(riid, IID_IFsiDirectoryItem, ppv);
+  }
+
+  STDMETHODIMP get__NewEnum(IEnumVARIANT** NewEnum) override {
+    if (NewEnum != nullptr) *NewEnum = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP get_EnumFsiItems(IEnumFsiItems** NewEnum) override {
+    if (NewEnum != nullptr) *NewEnum = nullptr;
+    return E_NOTIMPL;
+  }
+
+  STDMETHODIMP get_Item(BSTR path, IFsiItem** item) override {
+    if (item == nullptr) return E_POINTER;
+    *item = nullptr;
+    std::shared_ptr<FsiNode> found;
+    {
+      std::lock_guard<std::mutex> hold(tree_->mutex);
+      HRESULT hr;
+      FsiNode* node = Resolve(node_.get(), TextOf(path), &hr);
+      if (node == nullptr) return hr;
+      found = node->shared_from_this();
+    }
+    return MakeItem(tree_, found, IID_IFsiItem, reinterpret_cast<void**>(item));
+  }
+
+  STDMETHODIMP get_Count(LONG* Count) override {
+    if (Count == nullptr) return E_POINTER;
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    *Count = static_cast<LONG>(node_->children.size());
+    return S_OK;
+  }
+
+  STDMETHODIMP AddDirectory(BSTR path) override {
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    std::wstring name;
+    HRESULT hr;
+    FsiNode* parent = ParentFor(node_.get(), TextOf(path), &name, &hr);
+    if (parent == nullptr) return hr;
+    auto made = std::make_shared<FsiNode>(name, true);
+    made->created = made->accessed = made->modified = NowStamp();
+    return Attach(parent, std::move(made));
+  }
+
+  STDMETHODIMP AddFile(BSTR path, IStream* fileData) override {
+    if (fileData == nullptr) return E_POINTER;
+    STATSTG stat;
+    if (FAILED(fileData->Stat(&stat, STATFLAG_NONAME))) {
+      return IMAPI_E_DATA_STREAM_CREATE_FAILURE;
+    }
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    std::wstring name;
+    HRESULT hr;
+    FsiNode* parent = ParentFor(node_.get(), TextOf(path), &name, &hr);
+    if (parent == nullptr) return hr;
+    if (parent->index.count(name) != 0) return IMAPI_E_DUP_NAME;
+    auto made = std::make_shared<FsiNode>(name, false);
+    const int64_t ticks = (static_cast<int64_t>(stat.mtime.dwHighDateTime) << 32) |
+                          stat.mtime.dwLowDateTime;
+    made->modified = ticks != 0 ? iso9660::TimestampFromFileTimeTicks(ticks) : NowStamp();
+    made->created = made->accessed = made->modified;
+    made->data = std::make_shared<StreamSource>(fileData, stat.cbSize.QuadPart);
+    return Attach(parent, std::move(made));
+  }
+
+  STDMETHODIMP AddTree(BSTR sourceDirectory, VARIANT_BOOL includeBaseDirectory) override {
+    std::string posix;
+    DWORD error = WindowsToPosixPath(TextOf(sourceDirectory), &posix);
+    if (error != ERROR_SUCCESS) return HRESULT_FROM_WIN32(error);
+    struct stat st;
+    if (::stat(posix.c_str(), &st) != 0) {
+      return HRESULT_FROM_WIN32(Win32FromErrno(errno));
+    }
+    if (!S_ISDIR(st.st_mode)) return IMAPI_E_NOT_DIR;
+    while (posix.size() > 1 && posix.back() == '/') posix.pop_back();
+    const bool with_base = includeBaseDirectory != VARIANT_FALSE;
+    const std::wstring base = NameFromUtf8(BaseName(posix));
+    if (with_base && base.empty()) return IMAPI_E_INVALID_PARAM;
+
+    // The scan runs without the lock: it may take long, and nothing of the
+    // image is touched until it is complete.
+    iso9660::Status status;
+    std::shared_ptr<FsiNode> scanned = ScanDirectory(posix, with_base ? base : L"", &status);
+    if (!scanned) return IMAPI_E_DIRECTORY_READ_FAILURE;
+    scanned->created = scanned->accessed = scanned->modified =
+        iso9660::Timestamp{static_cast<int64_t>(st.st_mtim.tv_sec),
+                           static_cast<uint32_t>(st.st_mtim.tv_nsec)};
+    scanned->hidden = !base.empty() && base[0] == L'.';
+
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    if (with_base) return Attach(node_.get(), std::move(scanned));
+    // Contents only: all of it or nothing.
+    for (const std::shared_ptr<FsiNode>& child : scanned->children) {
+      if (node_->index.count(child->name) != 0) return IMAPI_E_DUP_NAME;
+    }
+    std::vector<std::shared_ptr<FsiNode>> children = std::move(scanned->children);
+    scanned->index.clear();
+    for (std::shared_ptr<FsiNode>& child : children) Attach(node_.get(), std::move(child));
+    return S_OK;
+  }
+
+  STDMETHODIMP Add(IFsiItem* item) override {
+    if (item == nullptr) return E_POINTER;
+    std::shared_ptr<FsiTree> tree;
+    std::shared_ptr<FsiNode> node;
+    if (!ItemParts(item, &tree, &node) || tree != tree_) return IMAPI_E_NOT_IN_FILE_SYSTEM;
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    if (node == tree_->root) return IMAPI_E_NOT_IN_FILE_SYSTEM;
+    if (node_->index.count(node->name) != 0) return IMAPI_E_DUP_NAME;
+    if (node->parent != nullptr) return IMAPI_E_NOT_IN_FILE_SYSTEM;
+    // A directory must not end up inside itself.
+    for (const FsiNode* up = node_.get(); up != nullptr; up = up->parent) {
+      if (up == node.get()) return IMAPI_E_INVALID_PARAM;
+    }
+    return Attach(node_.get(), node);
+  }
+
+  STDMETHODIMP Remove(BSTR path) override { return RemoveItem(TextOf(path), false); }
+  STDMETHODIMP RemoveTree(BSTR path) override { return RemoveItem(TextOf(path), true); }
+
+ private:
+  HRESULT RemoveItem(const std::wstring& path, bool tree) {
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    HRESULT hr;
+    FsiNode* node = Resolve(node_.get(), path, &hr);
+    if (node == nullptr) return hr;
+    if (tree && !node->directory) return IMAPI_E_NOT_DIR;
+    if (!tree && node->directory && !node->children.empty()) return IMAPI_E_DIR_NOT_EMPTY;
+    Detach(node->parent, node->name);
+    return S_OK;
+  }
+};
+
+}  // namespace
+
+iso9660::Timestamp NowStamp() {
+  const clock::Ticks now = clock::Now();
+  return iso9660::TimestampFromFileTimeTicks(now);
+}
+
+HRESULT MakeItem(const std::shared_ptr<FsiTree>& tree, const std::shared_ptr<FsiNode>& node,
+                 REFIID riid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  IFsiItem* made;
+  if (node->directory) {
+    made = new (std::nothrow) DirectoryItem(tree, node);
+  } else {
+    made = new (std::nothrow) FileItem(tree, node);
+  }
+  if (made == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = made->QueryInterface(riid, out);
+  made->Release();
+  return hr;
+}
+
+bool ItemParts(IFsiItem* item, std::shared_ptr<FsiTree>* tree, std::shared_ptr<FsiNode>* node) {
+  if (auto* directory = dynamic_cast<DirectoryItem*>(item)) {
+    *tree = directory->tree();
+    *node = directory->node();
+    return true;
+  }
+  if (auto* file = dynamic_cast<FileItem*>(item)) {
+    *tree = file->tree();
+    *node = file->node();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace imapi2fs
+}  // namespace winapi
