@@ -179,6 +179,7 @@ TEST_F(ToolTest, EmulatedDrivesJoinTheDrivesFileAndKeepItsMedia) {
 
 TEST_F(ToolTest, BadArgumentsExitWithTwoAndDoNothing) {
   MakeSources();
+  WriteFileBytes(dir_.File("back\\slash"), "x");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -196,12 +197,16 @@ TEST_F(ToolTest, BadArgumentsExitWithTwoAndDoNothing) {
       {{"drives", "--no-verify"}, "unknown option --no-verify for this command"},
       {{"--emulate", "dvd-r:out.iso", "burn", "missing/thing"}, "source not found: missing/thing"},
       {{"--emulate", "dvd-r:out.iso", "burn", "src=/a", "nope=/b"}, "source not found: nope"},
+      {{"--emulate", "dvd-r:out.iso", "burn", "back\\slash"},
+       "a name with a backslash cannot be burned: back\\slash"},
       {{"--emulate", "dvd-r:out.iso", "burn", "--boot", "no.img", "src"},
        "boot image not found: no.img"},
       {{"--emulate", "dvd-r:out.iso", "burn", "--temp", "no-such-dir", "src"},
        "no such folder: no-such-dir"},
       {{"--emulate", "dvd-r:out.iso", "burn", "--drive", "K", "src"},
        "no writer at K: (writers: E:)"},
+      {{"mkiso", "--temp", ".", "Image.iso", "src"},
+       "OUT.iso cannot be the temporary Image.iso of --temp"},
   };
   for (const Case& c : cases) {
     std::string label;
@@ -270,30 +275,24 @@ TEST_P(ToolBurnTest, WhatIsBurnedIsWhatWasAskedForAndIsVerified) {
   MakeSources();
   ProcessResult run = Run({"--emulate", "dvd-r:disc.iso", "burn", "--method", GetParam(),
                            "src=/Backup/x", "src/=flat", "top.txt",
-                           "top.txt=\\Deep\\..\\Other/./"});
+                           "top.txt=\\Deep\\..\\Other/./", "top.txt=E:\\Drive"});
   ASSERT_EQ(0, run.exit_code) << run.out << run.err;
   EXPECT_EQ("", run.err);
-  std::string image_lines = std::string(GetParam()) == "image"
-                                ? "building the image\nbuilding the image: "
-                                : "writing to E: on the fly\n";
+  const bool image = std::string(GetParam()) == "image";
   std::vector<std::string> in_order = {"waiting for a medium in E:\n",
-                                       "medium in E: DVD-R, blank\n",
-                                       std::string(GetParam()) == "image"
-                                           ? "writing the image to E:\nwriting: "
-                                           : "writing to E: on the fly\nwriting: ",
-                                       "closing the disc\n",
-                                       "burned to E:\n",
-                                       "waiting for E: to answer\n",
-                                       "verifying 8 files\n",
-                                       "verified E: against the sources\n"};
+                                       "medium in E: DVD-R, blank\n"};
+  if (image) in_order.push_back("building the image\nbuilding the image: ");
+  in_order.push_back(image ? "writing the image to E:\nwriting: "
+                           : "writing to E: on the fly\nwriting: ");
+  for (const char* line : {"closing the disc\n", "burned to E:\n", "waiting for E: to answer\n",
+                           "verifying 9 files\n", "verified E: against the sources\n"}) {
+    in_order.push_back(line);
+  }
   size_t at = 0;
   for (const std::string& line : in_order) {
     size_t found = run.out.find(line, at);
     EXPECT_NE(std::string::npos, found) << "'" << line << "' in order in\n" << run.out;
     if (found != std::string::npos) at = found + line.size();
-  }
-  if (std::string(GetParam()) == "image") {
-    EXPECT_TRUE(Contains(run.out, image_lines)) << run.out;
   }
 
   const std::string data(5000, '\x5A');
@@ -306,6 +305,7 @@ TEST_P(ToolBurnTest, WhatIsBurnedIsWhatWasAskedForAndIsVerified) {
       {"/flat/Empty.txt", ""},
       {"/top.txt", "top\n"},
       {"/Other/top.txt", "top\n"},
+      {"/Drive/top.txt", "top\n"},
   };
   EXPECT_EQ(expected, DiscFiles(dir_.File("disc.iso")));
 }
@@ -345,6 +345,12 @@ TEST_F(ToolTest, MkisoLeavesJustTheImage) {
   EXPECT_EQ(2, run.exit_code);
   EXPECT_EQ("zarazod: no such folder: out\n", run.err);
   MakeDirs(dir_.File("out"));
+  // Nor does a mistake in the sources cost the image already there.
+  WriteFileBytes(dir_.File("out/photos.iso"), "an older image");
+  run = Run({"mkiso", "out/photos.iso", "src/", "missing"});
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_EQ("an older image", ReadFileBytes(dir_.File("out/photos.iso")));
+
   run = Run({"mkiso", "--volume", "Holiday", "out/photos.iso", "src/=/"}, "[E]\nmedium = none\n");
   ASSERT_EQ(0, run.exit_code) << run.out << run.err;
   EXPECT_TRUE(Contains(run.out, "verified E: against the sources\n")) << run.out;
@@ -415,6 +421,22 @@ TEST_F(ToolTest, JsonGivesOneObjectPerEventAndTheOutcomes) {
     EXPECT_NE(std::string::npos, found) << part;
     if (found != std::string::npos) at = found + part.size();
   }
+}
+
+TEST_F(ToolTest, ATerminalGetsABarPerPhaseRedrawnInPlace) {
+  MakeSources();
+  if (!FileExists("/usr/bin/script")) GTEST_SKIP() << "script(1) gives the tool a terminal";
+  // script(1) runs the tool on a pseudo-terminal of its own.
+  ProcessResult run = RunProcess(
+      {"/usr/bin/script", "-qec", "'" + tool_ + "' --emulate dvd-r burn src", "/dev/null"},
+      Environment("", true), dir_.path());
+  ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+  for (const char* bar : {"\r\033[Kbuilding  [", "\r\033[Kwriting   [##############################] 100%",
+                          "\r\033[Kverifying [##############################] 3 of 3 files"}) {
+    EXPECT_TRUE(Contains(run.out, bar)) << bar << "\n" << run.out;
+  }
+  // A bar ends with its phase; the next line starts on a line of its own.
+  EXPECT_TRUE(Contains(run.out, "100%  0:00 left\r\nclosing the disc\r\n")) << run.out;
 }
 
 // Starts the tool, waits until its standard output shows `cue`, sends

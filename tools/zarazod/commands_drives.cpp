@@ -1,0 +1,221 @@
+// drives, info, eject, close, lock, unlock, register, unregister.
+#include <dlfcn.h>
+
+#include <cstdio>
+
+#include <zarazod/qvposixpath.h>
+
+#include "commands.h"
+#include "names.h"
+#include "session.h"
+
+namespace zarazod {
+namespace {
+
+using qvlib::CQVWriter;
+
+std::string Letter(const CQVWriter* writer) {
+  return std::string(1, static_cast<char>(writer->m_cDriveLetter)) + ":";
+}
+
+std::string Hex(DWORD value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+const char* TrayName(LONG id) {
+  switch (id) {
+    case 1: return "open";
+    case 2: return "closed, empty";
+    case 3: return "closed, loaded";
+    case 4: return "locked, empty";
+    case 5: return "locked, loaded";
+    default: return "unknown";
+  }
+}
+
+struct Medium {
+  bool present = false;
+  HRESULT query = S_OK;  // the media query's result when present
+  qvlib::QVMediaInfo info = {0, 0};
+};
+
+// Asks the device, not the wait for media: a drive without a medium
+// answers at once, and the tray does not move.
+Medium ReadMedium(CQVWriter* writer) {
+  Medium medium;
+  medium.present = writer->IsMediaIn() >= 0;
+  if (medium.present) medium.query = writer->GetMediaInfo(&medium.info);
+  return medium;
+}
+
+std::string MediumText(const Medium& medium) {
+  if (!medium.present) return "none";
+  if (medium.query < 0) {
+    return "unreadable (" + ResultHex(medium.query) + " " + ResultName(medium.query) + ")";
+  }
+  return MediaKindName(medium.info.dwMediaType) + ", " + MediaStatusName(medium.info.nMediaStatus);
+}
+
+std::string WriterJson(CQVWriter* writer, const Medium& medium) {
+  std::string name = qvlib::posixpath::Utf8FromWide(writer->m_strName.GetString());
+  std::string object = "{\"drive\":" + JsonString(std::string(1, static_cast<char>(
+                                           writer->m_cDriveLetter))) +
+                       ",\"name\":" + JsonString(name) +
+                       ",\"capabilities\":" + JsonString(Hex(writer->m_dwCapabilities)) +
+                       ",\"can_load\":" + (writer->m_bCanLoadMedia ? "true" : "false") +
+                       ",\"tray\":" + JsonString(TrayName(writer->m_pTrayState->m_nId)) +
+                       ",\"medium\":";
+  if (!medium.present) return object + "null}";
+  object += "{\"type\":" + JsonString(Hex(medium.info.dwMediaType)) +
+            ",\"kind\":" + JsonString(MediaKindName(medium.info.dwMediaType)) +
+            ",\"status\":" + std::to_string(medium.info.nMediaStatus) +
+            ",\"state\":" + JsonString(MediaStatusName(medium.info.nMediaStatus)) +
+            ",\"result\":" + JsonString(ResultHex(medium.query)) + "}";
+  return object + "}";
+}
+
+// The writer named by --drive (or the first), or null after saying why.
+CQVWriter* PickWriter(Context& context, const Session& session, int* status) {
+  if (session.created() < 0) {
+    *status = Fail(context, "starting the drive manager", session.created(), kExitFailed);
+    return nullptr;
+  }
+  CQVWriter* writer = session.Find(context.options.drive);
+  if (writer != nullptr) return writer;
+  if (session.writers().empty()) {
+    *status = Complain(context, "no writer found", kExitFailed);
+  } else {
+    *status = Complain(context,
+                       std::string("no writer at ") + context.options.drive +
+                           ": (writers: " + session.Letters() + ")",
+                       kExitUsage);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int RunDrives(Context& context) {
+  Session session;
+  if (session.created() < 0) {
+    return Fail(context, "starting the drive manager", session.created(), kExitFailed);
+  }
+  if (session.writers().empty()) context.printer.Say("no writers found");
+  for (CQVWriter* writer : session.writers()) {
+    if (writer == nullptr) continue;
+    Medium medium = ReadMedium(writer);
+    context.printer.Json(WriterJson(writer, medium));
+    context.printer.Say(
+        Letter(writer) + "  " + qvlib::posixpath::Utf8FromWide(writer->m_strName.GetString()) +
+        "\n    capabilities  " + Hex(writer->m_dwCapabilities) + " (" +
+        CapabilityNames(writer->m_dwCapabilities) + ")\n    medium        " +
+        MediumText(medium));
+  }
+  return kExitOk;
+}
+
+int RunInfo(Context& context) {
+  Session session;
+  int status = kExitOk;
+  CQVWriter* writer = PickWriter(context, session, &status);
+  if (writer == nullptr) return status;
+  Medium medium = ReadMedium(writer);
+  context.printer.Json(WriterJson(writer, medium));
+  std::string text = "drive         " + Letter(writer) + "\nname          " +
+                     qvlib::posixpath::Utf8FromWide(writer->m_strName.GetString()) +
+                     "\ncapabilities  " + Hex(writer->m_dwCapabilities) + " (" +
+                     CapabilityNames(writer->m_dwCapabilities) + ")" +
+                     "\ncan load      " + (writer->m_bCanLoadMedia ? "yes" : "no") +
+                     "\ntray          " + TrayName(writer->m_pTrayState->m_nId) +
+                     "\nmedium        " + MediumText(medium);
+  if (medium.present && medium.query >= 0) {
+    text += "\nmedia type    " + Hex(medium.info.dwMediaType) + "\nmedia status  " +
+            std::to_string(medium.info.nMediaStatus);
+  }
+  context.printer.Say(text);
+  return kExitOk;
+}
+
+int RunTray(Context& context) {
+  Session session;
+  int status = kExitOk;
+  CQVWriter* writer = PickWriter(context, session, &status);
+  if (writer == nullptr) return status;
+  std::string drive = Letter(writer);
+  HRESULT hr = S_OK;
+  switch (context.options.command) {
+    case Command::kEject:
+      hr = writer->OpenTray();
+      if (hr < 0) return Fail(context, "opening the tray of " + drive, hr, kExitFailed);
+      context.printer.Outcome("eject", hr);
+      context.printer.Say(drive + " tray open");
+      return kExitOk;
+    case Command::kClose: {
+      hr = writer->LoadTray();
+      LONG tray = writer->m_pTrayState->m_nId;
+      // LoadTray answers with the media check: an empty drive whose tray
+      // closed fails it, which is no failure of the close.
+      if (tray != 2 && tray != 3) {
+        return Fail(context, "closing the tray of " + drive, hr, kExitFailed);
+      }
+      context.printer.Outcome("close", S_OK);
+      context.printer.Say(drive + (tray == 3 ? " tray closed, medium in" : " tray closed, no medium"));
+      return kExitOk;
+    }
+    case Command::kLock:
+      writer->IsMediaIn();
+      if (writer->m_pTrayState->m_nId != 3) {
+        return Complain(context, "cannot lock " + drive + ", which holds no medium", kExitFailed);
+      }
+      hr = writer->LockTray();
+      if (hr < 0) return Fail(context, "locking " + drive, hr, kExitFailed);
+      context.printer.Outcome("lock", hr);
+      context.printer.Say(drive + " locked");
+      return kExitOk;
+    case Command::kUnlock:
+      writer->IsMediaIn();
+      // The tray states let only a locked tray be unlocked, and a new
+      // writer has not locked it: lock it first, so that the drive hears
+      // the unlock that ends any lock left behind.
+      if (writer->m_pTrayState->m_nId == 3) {
+        hr = writer->LockTray();
+        if (hr >= 0) hr = writer->UnlockTray();
+        if (hr < 0) return Fail(context, "unlocking " + drive, hr, kExitFailed);
+      }
+      context.printer.Outcome("unlock", hr);
+      context.printer.Say(drive + " unlocked");
+      return kExitOk;
+    default:
+      return kExitUsage;
+  }
+}
+
+int RunRegistration(Context& context) {
+  bool registering = context.options.command == Command::kRegister;
+  const char* entry = registering ? "DllRegisterServer" : "DllUnregisterServer";
+  // The module is already loaded (the tool links it); look the entry up in
+  // it, as regsvr32 does with GetProcAddress.
+  Dl_info where = {};
+  void* module = nullptr;
+  if (dladdr(reinterpret_cast<void*>(&_QV_Factory_Creation_Function_CQVODDManager), &where) &&
+      where.dli_fname != nullptr) {
+    module = dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  }
+  using Entry = HRESULT (*)();
+  Entry function = module ? reinterpret_cast<Entry>(dlsym(module, entry)) : nullptr;
+  if (function == nullptr) {
+    if (module) dlclose(module);
+    return Complain(context, std::string("the module exports no ") + entry, kExitFailed);
+  }
+  HRESULT hr = function();
+  dlclose(module);
+  if (hr < 0) return Fail(context, registering ? "registering the module" : "unregistering the module",
+                          hr, kExitFailed);
+  context.printer.Outcome(registering ? "register" : "unregister", hr);
+  context.printer.Say(registering ? "module registered" : "module unregistered");
+  return kExitOk;
+}
+
+}  // namespace zarazod

@@ -1,0 +1,286 @@
+#include "progress.h"
+
+#include <cstdio>
+
+#include <zarazod/qvposixpath.h>
+#include <zarazod/qvwriterevent.h>
+
+#include "names.h"
+
+namespace zarazod {
+namespace {
+
+using qvlib::WriterEventInfo;
+
+std::string Duration(long long seconds) {
+  if (seconds < 0) seconds = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
+  return text;
+}
+
+// The builder's message: a wide text of nTotal characters at nCurrent.
+std::string BuilderMessage(const WriterEventInfo& info) {
+  if (info.nCurrent == 0 || info.nTotal <= 0) return std::string();
+  const wchar_t* text = reinterpret_cast<const wchar_t*>(info.nCurrent);
+  return qvlib::posixpath::Utf8FromWide(std::wstring(text, static_cast<size_t>(info.nTotal)));
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", c);
+          out += escape;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void ProgressPrinter::SetDrive(wchar_t letter) {
+  std::lock_guard<std::mutex> hold(lock_);
+  drive_ = letter ? std::string(1, static_cast<char>(letter)) + ":" : "the drive";
+}
+
+int ProgressPrinter::OnEvent(int nEvent, WriterEventInfo* pInfo) {
+  WriterEventInfo info = {};
+  if (pInfo != nullptr) info = *pInfo;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (mode_ == OutputMode::kJson) {
+    PrintJson(nEvent, info);
+  } else {
+    PrintText(nEvent, info);
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+void ProgressPrinter::PrintJson(int event, const WriterEventInfo& info) {
+  std::string object = "{\"event\":" + std::to_string(event) + ",\"name\":" +
+                       JsonString(EventName(event)) + ",\"status\":" +
+                       std::to_string(info.nStatus) + ",\"phase\":" +
+                       JsonString(PhaseName(info.nStatus));
+  bool message = event == qvlib::WRITER_EVENT_BUILD_ISO &&
+                 info.nStatus == qvlib::WRITER_PHASE_ABORTED;
+  if (message) {
+    object += ",\"message\":" + JsonString(BuilderMessage(info));
+  } else {
+    object += ",\"current\":" + std::to_string(static_cast<long long>(info.nCurrent));
+  }
+  object += ",\"total\":" + std::to_string(info.nTotal);
+  if (event == qvlib::WRITER_EVENT_WRITE_PROGRESS) {
+    object += ",\"remaining\":" + std::to_string(info.nRemainingTime) +
+              ",\"total_time\":" + std::to_string(info.nTotalTime);
+  }
+  std::printf("%s}\n", object.c_str());
+}
+
+bool ProgressPrinter::Enter(Phase phase) {
+  if (phase_ == phase) return false;
+  EndBar();
+  phase_ = phase;
+  insert_asked_ = false;
+  drive_wait_told_ = false;
+  checks_ = 0;
+  return true;
+}
+
+void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
+  // Between two events of the same phase only their first one is worth a
+  // line: a progress record repeats what the line already said.
+  bool repeat = event == last_event_ && info.nStatus == last_status_;
+  last_event_ = event;
+  last_status_ = info.nStatus;
+  bool terminal = mode_ == OutputMode::kTerminal;
+  switch (event) {
+    case qvlib::WRITER_EVENT_WAIT_MEDIA:
+      if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
+        if (Enter(Phase::kWaiting)) Line("waiting for a medium in " + drive_);
+      } else if (info.nStatus == qvlib::WRITER_PHASE_ABORTED) {
+        Line("waiting stopped");
+        phase_ = Phase::kNone;
+      } else if (info.nStatus == qvlib::WRITER_PHASE_FAILED) {
+        Line("the medium in " + drive_ + " cannot be read");
+        phase_ = Phase::kNone;
+      } else if (info.nStatus == qvlib::WRITER_PHASE_DONE) {
+        EndBar();
+        phase_ = Phase::kNone;
+      }
+      break;
+    case qvlib::WRITER_EVENT_IS_MEDIA_IN:
+      // On a terminal the wait shows that it is alive: one check a second.
+      if (terminal && phase_ == Phase::kWaiting && insert_asked_ &&
+          info.nStatus == qvlib::WRITER_PHASE_DONE) {
+        ++checks_;
+        Status("waiting   no medium in " + drive_ + " yet (" + std::to_string(checks_) +
+               (checks_ == 1 ? " check)" : " checks)"));
+      }
+      break;
+    case qvlib::WRITER_EVENT_INSERT_MEDIA:
+      if (!insert_asked_) {
+        insert_asked_ = true;
+        Line("no medium in " + drive_ + "; insert a disc and close the tray (Ctrl-C stops)");
+      }
+      break;
+    case qvlib::WRITER_EVENT_MEDIA_PRESENT:
+      Line("medium inserted in " + drive_);
+      break;
+    case qvlib::WRITER_EVENT_BUILD_ISO:
+      if (info.nStatus == qvlib::WRITER_PHASE_BEGIN) {
+        Enter(Phase::kBuilding);
+        Line("building the image");
+      } else if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
+        if (terminal) {
+          Bar("building", info.nCurrent, info.nTotal,
+              std::to_string(static_cast<long long>(info.nCurrent)) + "/" +
+                  std::to_string(info.nTotal) + " sectors");
+        } else if (!repeat) {
+          Line("building the image: " + std::to_string(info.nTotal) + " sectors");
+        }
+      } else if (info.nStatus == qvlib::WRITER_PHASE_ABORTED) {
+        std::string message = BuilderMessage(info);
+        Line(message.empty() ? "image building stopped" : "image builder: " + message);
+      } else if (info.nStatus == qvlib::WRITER_PHASE_DONE) {
+        EndBar();
+        phase_ = Phase::kNone;
+      }
+      break;
+    case qvlib::WRITER_EVENT_BURN_ISO:
+    case qvlib::WRITER_EVENT_BURN_ON_THE_FLY:
+      if (info.nStatus == qvlib::WRITER_PHASE_BEGIN) {
+        Enter(Phase::kWriting);
+        Line(event == qvlib::WRITER_EVENT_BURN_ISO ? "writing the image to " + drive_
+                                                   : "writing to " + drive_ + " on the fly");
+      } else if (info.nStatus == qvlib::WRITER_PHASE_ABORTED) {
+        Line("writing cancelled");
+      } else if (info.nStatus == qvlib::WRITER_PHASE_DONE) {
+        EndBar();
+        phase_ = Phase::kNone;
+      }
+      break;
+    case qvlib::WRITER_EVENT_WRITE_PROGRESS:
+      if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
+        std::string percent = std::to_string(static_cast<long long>(info.nCurrent)) + "%";
+        if (terminal) {
+          Bar("writing", info.nCurrent, info.nTotal > 0 ? info.nTotal : 100,
+              percent + "  " + Duration(info.nRemainingTime) + " left");
+        } else if (!repeat) {
+          Line("writing: " + percent);
+        }
+      } else if (info.nStatus == qvlib::WRITER_PHASE_FINALIZING) {
+        if (!repeat) Line("closing the disc");
+      } else if (info.nStatus == qvlib::WRITER_PHASE_ABORTED) {
+        Line("writing cancelled at " + std::to_string(static_cast<long long>(info.nCurrent)) + "%");
+      }
+      break;
+    case qvlib::WRITER_EVENT_VERIFY_WAIT_DRIVE:
+      Enter(Phase::kVerifying);
+      if (!drive_wait_told_) {
+        drive_wait_told_ = true;
+        Line("waiting for " + drive_ + " to answer");
+      }
+      break;
+    case qvlib::WRITER_EVENT_VERIFY:
+      Enter(Phase::kVerifying);
+      if (info.nStatus == qvlib::WRITER_PHASE_BEGIN) {
+        Line("verifying " + std::to_string(info.nTotal) + " files");
+      } else if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
+        std::string count = std::to_string(static_cast<long long>(info.nCurrent)) + " of " +
+                            std::to_string(info.nTotal) + " files";
+        if (terminal) {
+          Bar("verifying", info.nCurrent, info.nTotal, count);
+        } else if (!repeat) {
+          Line("verifying: " + count);
+        }
+      } else if (info.nStatus == qvlib::WRITER_PHASE_FAILED) {
+        Line("verification error after " + std::to_string(static_cast<long long>(info.nCurrent)) +
+             " of " + std::to_string(info.nTotal) + " files");
+      } else if (info.nStatus == qvlib::WRITER_PHASE_DONE) {
+        EndBar();
+        phase_ = Phase::kNone;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void ProgressPrinter::Line(const std::string& text) {
+  EndBar();
+  std::printf("%s\n", text.c_str());
+}
+
+void ProgressPrinter::Bar(const std::string& label, long long current, long long total,
+                          const std::string& suffix) {
+  constexpr int kWidth = 30;
+  if (total <= 0) total = 1;
+  if (current < 0) current = 0;
+  if (current > total) current = total;
+  int filled = static_cast<int>(current * kWidth / total);
+  std::string bar = label;
+  bar.resize(10, ' ');
+  bar += "[" + std::string(static_cast<size_t>(filled), '#') +
+         std::string(static_cast<size_t>(kWidth - filled), ' ') + "] " + suffix;
+  // Redraw only what changed: the builder reports every few sectors.
+  Status(bar);
+}
+
+void ProgressPrinter::Status(const std::string& text) {
+  if (bar_open_ && text == last_bar_) return;
+  std::printf("\r\033[K%s", text.c_str());
+  bar_open_ = true;
+  last_bar_ = text;
+}
+
+void ProgressPrinter::EndBar() {
+  if (!bar_open_) return;
+  std::printf("\n");
+  bar_open_ = false;
+  last_bar_.clear();
+}
+
+void ProgressPrinter::Say(const std::string& text) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (mode_ == OutputMode::kJson) return;
+  Line(text);
+  std::fflush(stdout);
+}
+
+void ProgressPrinter::Outcome(const std::string& step, HRESULT hr, const std::string& detail) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (mode_ != OutputMode::kJson) return;
+  std::printf("{\"step\":%s,\"result\":%s,\"result_name\":%s%s%s}\n", JsonString(step).c_str(),
+              JsonString(ResultHex(hr)).c_str(), JsonString(ResultName(hr)).c_str(),
+              detail.empty() ? "" : ",", detail.c_str());
+  std::fflush(stdout);
+}
+
+void ProgressPrinter::Json(const std::string& object) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (mode_ != OutputMode::kJson) return;
+  std::printf("%s\n", object.c_str());
+  std::fflush(stdout);
+}
+
+void ProgressPrinter::Warn(const std::string& text) {
+  std::lock_guard<std::mutex> hold(lock_);
+  EndBar();
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace zarazod
