@@ -19,8 +19,9 @@
 namespace qvlib {
 
 // A new document object of implementation `type`: XML_IMPL_LIBXML2 gives a
-// CQVXml. XML_IMPL_MSXML and every other type give null (no DOM-backed
-// implementation is built in). Safe from any thread.
+// CQVXml, XML_IMPL_MSXML a CQVMsXml (null when its COM document cannot be
+// made), every other type null. Safe from any thread; a CQVMsXml belongs to
+// the calling thread's COM apartment, which it enters.
 IQVXml* CreateXmlInterface(int type);
 
 // One document, closed when made; LoadFile, LoadFromText and Create open

@@ -4,15 +4,20 @@
 #include <zarazod/qvlog.h>
 #include <zarazod/qvxml.h>
 
+#include "xml/qvmsxml.h"
 #include "xml/qvxml.h"
 
 namespace qvlib {
 
 IQVXml* CreateXmlInterface(int type) {
   if (type == XML_IMPL_LIBXML2) return new (std::nothrow) CQVXml();
-  // XML_IMPL_MSXML answers null while no DOM-backed document is built in;
-  // that is also its answer when its COM document cannot be made.
-  return nullptr;
+  if (type != XML_IMPL_MSXML) return nullptr;
+  CQVMsXml* xml = new (std::nothrow) CQVMsXml();
+  if (xml != nullptr && xml->m_doc == nullptr) {
+    xml->Release();
+    xml = nullptr;
+  }
+  return xml;
 }
 
 }  // namespace qvlib

@@ -22,7 +22,8 @@ TEST_F(XmlTest, FactoriesMakeLibxmlDocumentsOnly) {
   qvlib::IQVXml* made = qvlib::CreateXmlInterface(qvlib::XML_IMPL_LIBXML2);
   ASSERT_NE(made, nullptr);
   made->Release();
-  for (int type : {qvlib::XML_IMPL_MSXML, 1, 3, -1}) {
+  // XML_IMPL_MSXML makes the DOM-backed document, tested with it.
+  for (int type : {1, 3, -1}) {
     EXPECT_EQ(qvlib::CreateXmlInterface(type), nullptr) << type;
   }
 }
