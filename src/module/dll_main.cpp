@@ -4,14 +4,16 @@
 #include <zarazod/qvlog.h>
 #include <zarazod/qvstring.h>
 
+#include "com/czarazodmodule.h"
+#include "com/zarazod_p.h"
 #include "diag/qvlog_location.h"
 #include "xml/qvxml_library.h"
 
 namespace {
 
 BOOL AttachProcess(HINSTANCE instance) {
-  (void)instance;
-  // First the COM server's proxy/stub notes the module handle (`instance`).
+  // First the COM server's proxy/stub notes the module handle.
+  qvlib::PrxNoteModule(instance);
   // The product's settings may move the log; without them, or when they
   // cannot be read, the log stays beside the host executable. A "path" in
   // QV_LOG.INI still replaces this base at every opening.
@@ -21,8 +23,10 @@ BOOL AttachProcess(HINSTANCE instance) {
   }
   qvlib::StartProcessLog();
   // Last the COM server module keeps the handle, and the load is refused
-  // when its own initialisation failed.
-  return TRUE;
+  // when its own initialisation failed. An ELF loader cannot refuse a load
+  // from here: the COM entries then answer E_UNEXPECTED and the log says
+  // why.
+  return qvlib::AttachComServerModule(instance);
 }
 
 }  // namespace

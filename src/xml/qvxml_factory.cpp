@@ -4,6 +4,7 @@
 #include <zarazod/qvlog.h>
 #include <zarazod/qvxml.h>
 
+#include "com/czarazodmodule.h"
 #include "xml/qvmsxml.h"
 #include "xml/qvxml.h"
 
@@ -23,6 +24,8 @@ IQVXml* CreateXmlInterface(int type) {
 }  // namespace qvlib
 
 ZARAZOD_EXTERN_C ZARAZOD_API qvlib::IQVXml* GetLibXmlInterface() {
+  // A load that Windows would have refused hands out nothing.
+  if (qvlib::ZarazodModule().m_bInitFailed) return nullptr;
   qvlib::CQVXml* xml = new (std::nothrow) qvlib::CQVXml();
   if (xml == nullptr) {
     qvlib::CQVLog::GetInstance()->LogError(

@@ -1,4 +1,4 @@
-#include "registrar/script.h"
+#include "script.h"
 
 #include <wctype.h>
 

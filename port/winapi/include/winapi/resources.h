@@ -1,8 +1,9 @@
-// String resources of modules.
+// String and binary resources of modules.
 //
 // POSIX objects have no resource sections, so each module's string table
-// lives in this process-wide registry, filled by whoever owns the strings
-// (usually at start-up). LoadStringW reads it. Safe from any thread.
+// and its binary resources live in this process-wide registry, filled by
+// whoever owns them (usually at start-up). LoadStringW and FindResourceW
+// read it. Safe from any thread.
 #ifndef ZARAZOD_PORT_WINAPI_RESOURCES_H_
 #define ZARAZOD_PORT_WINAPI_RESOURCES_H_
 
@@ -19,6 +20,17 @@ void RegisterStringResource(HMODULE module, UINT id, std::wstring text);
 
 // Removes every string of `module`.
 void ClearStringResources(HMODULE module);
+
+// Adds or replaces the binary resource `name` of `type` of `module` (NULL:
+// the host executable), as FindResourceW finds it. `type` and `name` are
+// texts or MAKEINTRESOURCEW numbers; texts are copied. The `size` bytes at
+// `data` are not copied: they must stay valid while the process runs, as a
+// module's static data do.
+void RegisterResource(HMODULE module, LPCWSTR type, LPCWSTR name,
+                      const void* data, DWORD size);
+
+// Removes every binary resource of `module`.
+void ClearResources(HMODULE module);
 
 }  // namespace winapi
 
