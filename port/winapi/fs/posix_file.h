@@ -38,6 +38,10 @@ class PosixFile final : public FileObject {
   DWORD Flush() override;
   DWORD SetTimes(const FILETIME* creation, const FILETIME* last_access,
                  const FILETIME* last_write) override;
+  // A directory's or an O_PATH descriptor has no bytes to give.
+  int NativeDescriptor() override {
+    return options_.directory || options_.path_only ? -1 : fd_;
+  }
 
  private:
   const int fd_;

@@ -4,9 +4,9 @@
 #include "disc_format_data.h"
 
 #include <algorithm>
-#include <vector>
 
 #include <winapi/clock.h>
+#include <winapi/native_file.h>
 #include <winapi/optical/profiles.h>
 #include <winapi/optical/write_session.h>
 
@@ -49,6 +49,17 @@ HRESULT ReadFully(IStream* stream, unsigned char* buffer, ULONG size,
     *got += chunk;
   }
   return S_OK;
+}
+
+// A stream of ours over a POSIX file, whose blocks the drive can then take
+// straight from the file: the descriptor, or -1. `keep` holds the interface
+// (and so the descriptor) for the write's length.
+int NativeSource(IStream* stream, ComPtr<INativeFileStream>* keep) {
+  if (FAILED(stream->QueryInterface(IID_INativeFileStream,
+                                    keep->GetVoidAddressOf()))) {
+    return -1;
+  }
+  return (*keep)->NativeReadDescriptor();
 }
 
 }  // namespace
@@ -111,7 +122,13 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
   // seek is read from where it stands.
   LARGE_INTEGER zero;
   zero.QuadPart = 0;
-  data->Seek(zero, STREAM_SEEK_SET, nullptr);
+  ULARGE_INTEGER origin;
+  origin.QuadPart = 0;
+  const bool at_start = SUCCEEDED(data->Seek(zero, STREAM_SEEK_SET, &origin));
+  // Blocks are copied from the file only where the stream's position is
+  // known, so that a Read after them goes on where they stopped.
+  ComPtr<INativeFileStream> native;
+  const int source_fd = at_start ? NativeSource(data, &native) : -1;
 
   const clock::Ticks started = clock::Now();
   WriteProgress progress;
@@ -141,9 +158,8 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
   report(IMAPI_FORMAT2_DATA_WRITE_ACTION_CALIBRATING_POWER);
 
   const uint64_t speed = drive->speed();
-  const uint64_t block_sectors = BlockSectors(sectors, speed);
-  std::vector<unsigned char> buffer(block_sectors * kSectorSize);
-  progress.total_system_buffer = static_cast<LONG>(buffer.size());
+  const uint64_t block_bytes = BlockSectors(sectors, speed) * kSectorSize;
+  progress.total_system_buffer = static_cast<LONG>(block_bytes);
 
   const clock::Ticks writing_started = clock::Now();
   uint64_t written = 0;
@@ -173,21 +189,34 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
       return E_IMAPI_REQUEST_CANCELLED;
     }
     const uint64_t want =
-        std::min<uint64_t>(buffer.size(), size - written * kSectorSize);
-    ULONG got = 0;
-    hr = ReadFully(data, buffer.data(), static_cast<ULONG>(want), &got);
-    if (FAILED(hr)) {
-      session->Abort();
-      return hr;
+        std::min<uint64_t>(block_bytes, size - written * kSectorSize);
+    DriveResult put;
+    if (session->WriteFrom(source_fd, origin.QuadPart + read_bytes,
+                           static_cast<size_t>(want), &put)) {
+      read_bytes += want;
+      LARGE_INTEGER next;
+      next.QuadPart = static_cast<LONGLONG>(origin.QuadPart + read_bytes);
+      hr = data->Seek(next, STREAM_SEEK_SET, nullptr);
+      if (FAILED(hr)) {
+        if (!session->ended()) session->Abort();
+        return hr;
+      }
+    } else {
+      HRESULT read = S_OK;
+      auto fill = [&](void* piece, size_t n) {
+        ULONG got = 0;
+        read = ReadFully(data, static_cast<unsigned char*>(piece),
+                         static_cast<ULONG>(n), &got);
+        read_bytes += got;
+        return SUCCEEDED(read) && got == n;
+      };
+      if (!session->WriteFilled(static_cast<size_t>(want), fill, &put)) {
+        session->Abort();
+        // A stream that promised more than it gave: the drive would run dry
+        // in mid-session, as a real one does on a buffer underrun.
+        return FAILED(read) ? read : E_IMAPI_LOSS_OF_STREAMING;
+      }
     }
-    if (got < want) {
-      // The stream promised more than it gave: the drive would run dry in
-      // mid-session, as a real one does on a buffer underrun.
-      session->Abort();
-      return E_IMAPI_LOSS_OF_STREAMING;
-    }
-    read_bytes += got;
-    const DriveResult put = session->Write(buffer.data(), got);
     if (put != DriveResult::kOk) {
       const DWORD io_error = session->io_error();
       if (!session->ended()) session->Abort();

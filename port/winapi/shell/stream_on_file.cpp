@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <winapi/native_file.h>
+
 namespace {
 
 constexpr DWORD kAccessMask = 0x3;
@@ -62,7 +64,9 @@ bool ShareFromMode(DWORD mode, DWORD* share) {
   }
 }
 
-class FileStream final : public IStream {
+// Also the port's INativeFileStream, so that a writer of optical media can
+// have the kernel copy the file's bytes instead of reading them through here.
+class FileStream final : public IStream, public winapi::INativeFileStream {
  public:
   FileStream(HANDLE file, DWORD mode, std::wstring name)
       : file_(file), mode_(mode), name_(std::move(name)) {}
@@ -75,6 +79,11 @@ class FileStream final : public IStream {
         IsEqualIID(riid, IID_ISequentialStream) ||
         IsEqualIID(riid, IID_IStream)) {
       *object = static_cast<IStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (IsEqualIID(riid, winapi::IID_INativeFileStream)) {
+      *object = static_cast<winapi::INativeFileStream*>(this);
       AddRef();
       return S_OK;
     }
@@ -222,6 +231,12 @@ class FileStream final : public IStream {
       stat->pwcsName = name;
     }
     return S_OK;
+  }
+
+  // A stream opened only to write may not be read behind its back either.
+  int STDMETHODCALLTYPE NativeReadDescriptor() override {
+    if ((mode_ & kAccessMask) == STGM_WRITE) return -1;
+    return winapi::NativeReadDescriptor(file_);
   }
 
   // A clone would need its own position on the same file; nothing asks.

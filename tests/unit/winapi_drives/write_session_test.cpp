@@ -2,8 +2,13 @@
 // the throttle and the medium's state however a write ends.
 #include <winapi/optical/write_session.h>
 
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include <winapi/clock.h>
@@ -253,6 +258,168 @@ TEST_F(WriteSessionTest, SpeedThrottlesOnTheVirtualClock) {
   ASSERT_EQ(WriteAll(Make().get(), Pattern(2500), 100 * kSector, true),
             DriveResult::kOk);
   EXPECT_EQ(clock::MonotonicMilliseconds(), start);
+}
+
+// Blocks copied from a file arrive as written ones do (padded last sector,
+// throttle); a block that Write must answer is declined with nothing done.
+TEST_F(WriteSessionTest, BlocksCopiedFromAFile) {
+  description_.speed = 1000;  // sectors per second
+  const std::string data = Pattern(11).substr(0, 10 * kSector + 100);
+  zztest::WriteFileBytes(dir_.File("source.bin"), data);
+  const int fd = ::open(dir_.File("source.bin").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  auto drive = Make();
+  std::unique_ptr<WriteSession> session;
+  ASSERT_EQ(drive->BeginWrite(11, WriteOptions(), &session), DriveResult::kOk);
+  const uint64_t start = clock::MonotonicMilliseconds();
+  DriveResult result = DriveResult::kIoError;
+  ASSERT_TRUE(session->WriteFrom(fd, 0, 4 * kSector, &result));
+  EXPECT_EQ(result, DriveResult::kOk);
+  EXPECT_EQ(clock::MonotonicMilliseconds() - start, 4u);
+  EXPECT_FALSE(session->WriteFrom(fd, 4 * kSector, 8 * kSector, &result))
+      << "more than announced";
+  EXPECT_FALSE(session->WriteFrom(fd, 10 * kSector, 2 * kSector, &result))
+      << "past the file's end";
+  EXPECT_FALSE(session->WriteFrom(-1, 4 * kSector, kSector, &result));
+  EXPECT_EQ(session->sectors_written(), 4u);
+  ASSERT_TRUE(session->WriteFrom(fd, 4 * kSector, 6 * kSector + 100, &result));
+  EXPECT_EQ(result, DriveResult::kOk);
+  EXPECT_FALSE(session->WriteFrom(fd, 0, kSector, &result)) << "after the tail";
+  ASSERT_EQ(session->Finish(true), DriveResult::kOk);
+  EXPECT_EQ(Image(), data + std::string(kSector - 100, '\0'));
+  EXPECT_EQ(drive->Medium().used, 11u);
+
+  // The failing sector's block, and a medium without an image file.
+  description_.speed = 0;
+  description_.fail_at = 2;
+  description_.image = dir_.File("F.iso");
+  auto failing = Make();
+  ASSERT_EQ(failing->BeginWrite(4, WriteOptions(), &session), DriveResult::kOk);
+  EXPECT_FALSE(session->WriteFrom(fd, 0, 4 * kSector, &result));
+  EXPECT_EQ(session->Write(data.data(), 4 * kSector), DriveResult::kWriteFailed);
+  EXPECT_EQ(failing->Medium().used, 2u);
+  description_.fail_at.reset();
+  description_.image.clear();
+  auto memory = Make();
+  ASSERT_EQ(memory->BeginWrite(4, WriteOptions(), &session), DriveResult::kOk);
+  EXPECT_FALSE(session->WriteFrom(fd, 0, 4 * kSector, &result));
+  EXPECT_EQ(session->Write(data.data(), 4 * kSector), DriveResult::kOk);
+  ::close(fd);
+}
+
+// Blocks that arrive in pieces end as the same blocks handed to Write: the
+// bytes, the padding, the fault, the medium.
+TEST_F(WriteSessionTest, BlocksInPiecesEndAsWrittenBlocks) {
+  struct Case {
+    const char* what;
+    size_t size;
+    size_t block;
+    std::optional<uint64_t> fail_at;
+    bool memory;
+  } cases[] = {
+      {"blocks of many pieces", 300 * kSector, 100 * kSector, {}, false},
+      {"the last inside a sector", 250 * kSector + 7, 64 * kSector, {}, false},
+      {"failing in a block's third piece", 300 * kSector, 100 * kSector, 170,
+       false},
+      {"a medium without an image", 250 * kSector + 7, 64 * kSector, {}, true},
+  };
+  int media = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string data = Pattern(c.size / kSector + 1).substr(0, c.size);
+    const uint64_t sectors = (c.size + kSector - 1) / kSector;
+    std::string images[2];
+    DriveResult last[2];
+    uint64_t used[2];
+    for (int filled = 0; filled < 2; ++filled) {
+      description_.fail_at = c.fail_at;
+      description_.image =
+          c.memory ? "" : dir_.File("m" + std::to_string(++media) + ".iso");
+      auto drive = Make();
+      std::unique_ptr<WriteSession> session;
+      ASSERT_EQ(drive->BeginWrite(sectors, WriteOptions(), &session),
+                DriveResult::kOk);
+      DriveResult result = DriveResult::kOk;
+      for (size_t at = 0; at < c.size && result == DriveResult::kOk;
+           at += c.block) {
+        const size_t n = std::min(c.block, c.size - at);
+        if (filled) {
+          size_t given = at;
+          auto fill = [&](void* piece, size_t want) {
+            memcpy(piece, data.data() + given, want);
+            given += want;
+            return true;
+          };
+          ASSERT_TRUE(session->WriteFilled(n, fill, &result));
+        } else {
+          result = session->Write(data.data() + at, n);
+        }
+      }
+      if (result == DriveResult::kOk) result = session->Finish(true);
+      last[filled] = result;
+      used[filled] = drive->Medium().used;
+      images[filled].resize(used[filled] * kSector);
+      if (used[filled] > 0) {
+        ASSERT_EQ(drive->ReadSectors(0, used[filled], &images[filled][0]),
+                  DriveResult::kOk);
+      }
+    }
+    EXPECT_EQ(last[1], last[0]);
+    EXPECT_EQ(used[1], used[0]);
+    EXPECT_TRUE(images[1] == images[0]);
+    EXPECT_EQ(used[0], c.fail_at ? *c.fail_at : sectors);
+    EXPECT_EQ(images[0].substr(0, std::min(c.size, images[0].size())),
+              data.substr(0, images[0].size()));
+  }
+}
+
+// A block whose pieces stop coming counts for nothing: before it the
+// medium's old data stays untouched, after others it is cut off.
+TEST_F(WriteSessionTest, ABlockThatNeverComesWholeLeavesNoTrace) {
+  description_.medium = kProfileDvdPlusRw;
+  const std::string old_data = Pattern(40, 3);
+  ASSERT_EQ(WriteAll(Make().get(), old_data, 40 * kSector, true),
+            DriveResult::kOk);
+  WriteOptions overwrite;
+  overwrite.overwrite = true;
+  const std::string data = Pattern(300);
+  auto pieces_until = [&](size_t stop) {
+    return [&data, stop, given = size_t{0}](void* piece, size_t n) mutable {
+      if (given + n > stop) return false;
+      memcpy(piece, data.data() + given, n);
+      given += n;
+      return true;
+    };
+  };
+  DriveResult result;
+  {
+    auto drive = Make();
+    std::unique_ptr<WriteSession> session;
+    ASSERT_EQ(drive->BeginWrite(300, overwrite, &session), DriveResult::kOk);
+    EXPECT_FALSE(session->WriteFilled(100 * kSector,
+                                      pieces_until(70 * kSector), &result));
+    EXPECT_EQ(session->Abort(), DriveResult::kOk);
+    EXPECT_EQ(drive->Medium().state, MediumState::kClosed);
+    EXPECT_EQ(drive->Medium().used, 40u);
+    EXPECT_EQ(Image(), old_data);
+  }
+  auto drive = Make();
+  std::unique_ptr<WriteSession> session;
+  ASSERT_EQ(drive->BeginWrite(300, overwrite, &session), DriveResult::kOk);
+  ASSERT_TRUE(session->WriteFilled(100 * kSector, pieces_until(300 * kSector),
+                                   &result));
+  EXPECT_EQ(result, DriveResult::kOk);
+  auto rest = [&data, given = 100 * kSector](void* piece, size_t n) mutable {
+    if (given + n > 170 * kSector) return false;
+    memcpy(piece, data.data() + given, n);
+    given += n;
+    return true;
+  };
+  EXPECT_FALSE(session->WriteFilled(100 * kSector, rest, &result));
+  EXPECT_EQ(session->sectors_written(), 100u);
+  EXPECT_EQ(session->Abort(), DriveResult::kOk);
+  EXPECT_EQ(drive->Medium().state, MediumState::kAppendable);
+  EXPECT_EQ(Image(), data.substr(0, 100 * kSector));
 }
 
 TEST_F(WriteSessionTest, UnreadableSectorsFailOnReadBack) {

@@ -2,11 +2,14 @@
 // against handles, and Read, Seek, Stat and Write on the stream.
 #include <shlwapi.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include <winapi/com_ptr.h>
+#include <winapi/native_file.h>
 
 #include "test_support.h"
 
@@ -137,6 +140,36 @@ TEST_F(StreamOnFileTest, ShareModesMeetOpenHandles) {
   EXPECT_EQ(Open("shared.bin", STGM_READ | STGM_SHARE_DENY_NONE, FALSE,
                  &blocked),
             HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
+}
+
+// The port's own question: the descriptor a reading stream stands on, to be
+// read at offsets without moving the stream; none for a stream that may not
+// read.
+TEST_F(StreamOnFileTest, AReadingStreamOffersItsFilesDescriptor) {
+  zztest::WriteFileBytes(dir_.File("data.bin"), "0123456789");
+  ComPtr<IStream> stream;
+  ASSERT_EQ(Open("data.bin", STGM_READ, FALSE, &stream), S_OK);
+  ComPtr<winapi::INativeFileStream> native;
+  ASSERT_EQ(stream->QueryInterface(winapi::IID_INativeFileStream,
+                                   native.GetVoidAddressOf()),
+            S_OK);
+  const int fd = native->NativeReadDescriptor();
+  ASSERT_GE(fd, 0);
+  char buffer[4] = {};
+  ASSERT_EQ(pread(fd, buffer, 3, 5), 3);
+  EXPECT_EQ(std::string(buffer, 3), "567");
+  ULONG read = 0;
+  ASSERT_EQ(stream->Read(buffer, 2, &read), S_OK);
+  EXPECT_EQ(std::string(buffer, read), "01");
+
+  ComPtr<IStream> writer;
+  ASSERT_EQ(Open("data.bin", STGM_WRITE, FALSE, &writer), S_OK);
+  native = nullptr;
+  ASSERT_EQ(writer->QueryInterface(winapi::IID_INativeFileStream,
+                                   native.GetVoidAddressOf()),
+            S_OK);
+  EXPECT_EQ(native->NativeReadDescriptor(), -1);
+  EXPECT_EQ(winapi::NativeReadDescriptor(INVALID_HANDLE_VALUE), -1);
 }
 
 TEST_F(StreamOnFileTest, BadArgumentsAndDirectoriesAreRefused) {

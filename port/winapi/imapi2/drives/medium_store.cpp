@@ -17,9 +17,13 @@ namespace winapi {
 namespace optical {
 namespace {
 
-// Writes leave in pieces this large: big enough that the image keeps pace
-// with a plain file copy, small enough not to matter in memory.
+// Small writes are gathered into pieces this large: big enough that the
+// image keeps pace with a plain file copy, small enough not to matter in
+// memory.
 constexpr size_t kWriteBuffer = 4u << 20;
+// A write this large costs no more on its own than gathered with others,
+// and copying it into the buffer first would cost a pass over its bytes.
+constexpr size_t kDirectWrite = 64u << 10;
 
 const char* StateWord(MediumState state) {
   switch (state) {
@@ -74,6 +78,29 @@ DWORD WriteAll(int fd, const char* data, size_t size) {
   return ERROR_SUCCESS;
 }
 
+DWORD WriteAllAt(int fd, const char* data, size_t size, uint64_t offset) {
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Win32FromErrno(errno);
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return ERROR_SUCCESS;
+}
+
+// copy_file_range's answers for a pair of files it will not copy between at
+// all (other file systems on older kernels, special files, append-only
+// targets), as opposed to a failure of this copy.
+bool RefusesCopy(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS ||
+         error == EOPNOTSUPP || error == EBADF || error == EPERM ||
+         error == ETXTBSY || error == EISDIR;
+}
+
 class FileStore final : public MediumStore {
  public:
   explicit FileStore(const DriveDescription& description)
@@ -101,24 +128,25 @@ class FileStore final : public MediumStore {
     if (write_fd_ >= 0) ::close(write_fd_);
     write_fd_ = -1;
     appended_ = 0;
+    flushed_ = 0;
+    failure_ = ERROR_SUCCESS;
     buffer_.clear();
-    started_ = false;
+    staging_ = false;
+    staged_memory_.clear();
     return ERROR_SUCCESS;
   }
 
   DWORD Append(const void* data, size_t size) override {
     if (size == 0) return ERROR_SUCCESS;
-    if (!started_) {
-      // Opened only now, so that a write that never delivers a sector
-      // leaves the medium's data as it was.
-      write_fd_ = ::open(image_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-      if (write_fd_ < 0) return Win32FromErrno(errno);
-      started_ = true;
-    }
+    if (failure_ != ERROR_SUCCESS) return failure_;
+    DWORD error = OpenImage();
+    if (error != ERROR_SUCCESS) return error;
     const char* bytes = static_cast<const char*>(data);
     appended_ += size;
-    if (buffer_.empty() && size >= kWriteBuffer) {
-      return WriteAll(write_fd_, bytes, size);
+    if (buffer_.empty() && size >= kDirectWrite) {
+      error = WriteAllAt(write_fd_, bytes, size, flushed_);
+      flushed_ += size;
+      return Failed(error);
     }
     while (size > 0) {
       size_t take = std::min(size, kWriteBuffer - buffer_.size());
@@ -126,21 +154,102 @@ class FileStore final : public MediumStore {
       bytes += take;
       size -= take;
       if (buffer_.size() == kWriteBuffer) {
-        DWORD error = FlushBuffer();
+        error = FlushBuffer();
         if (error != ERROR_SUCCESS) return error;
       }
     }
     return ERROR_SUCCESS;
   }
 
+  DWORD AppendFrom(int fd, uint64_t offset, size_t size) override {
+    if (size == 0) return ERROR_SUCCESS;
+    if (failure_ != ERROR_SUCCESS) return failure_;
+    // A source that cannot deliver the bytes is found out before the image
+    // is touched, so that a short stream ends the write as a read of it
+    // does, with the medium's data as it was.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      return ERROR_NOT_SUPPORTED;
+    }
+    if (static_cast<uint64_t>(st.st_size) < offset + size) {
+      return ERROR_HANDLE_EOF;
+    }
+    DWORD error = OpenImage();
+    if (error != ERROR_SUCCESS) return error;
+    // Over a medium with data, the first bytes go the ordinary way: a copy
+    // broken off there would have spoilt the old data of a write that then
+    // keeps nothing.
+    if (appended_ == 0 && !image_was_empty_) return ERROR_BUSY;
+    error = FlushBuffer();
+    if (error != ERROR_SUCCESS) return error;
+    loff_t in = static_cast<loff_t>(offset);
+    loff_t out = static_cast<loff_t>(flushed_);
+    size_t left = size;
+    while (left > 0) {
+      ssize_t n = ::copy_file_range(fd, &in, write_fd_, &out, left, 0);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return RefusesCopy(errno) ? ERROR_NOT_SUPPORTED : Win32FromErrno(errno);
+      }
+      // The file shrank since it was measured.
+      if (n == 0) return ERROR_HANDLE_EOF;
+      left -= static_cast<size_t>(n);
+    }
+    appended_ += size;
+    flushed_ += size;
+    return ERROR_SUCCESS;
+  }
+
+  DWORD Stage(const void* data, size_t size) override {
+    if (!staging_) {
+      staging_ = true;
+      staged_ = 0;
+      staged_error_ = ERROR_SUCCESS;
+      // A write's first block waits in memory: until it is whole the image
+      // is not even opened, and what it held stays untouched.
+      staged_in_memory_ = appended_ == 0;
+      if (!staged_in_memory_) staged_error_ = FlushBuffer();
+    }
+    if (staged_error_ != ERROR_SUCCESS || size == 0) return staged_error_;
+    const char* bytes = static_cast<const char*>(data);
+    if (staged_in_memory_) {
+      staged_memory_.insert(staged_memory_.end(), bytes, bytes + size);
+    } else {
+      staged_error_ = WriteAllAt(write_fd_, bytes, size, flushed_ + staged_);
+    }
+    staged_ += size;
+    return staged_error_;
+  }
+
+  DWORD CommitStaged(size_t size) override {
+    if (!staging_) return size == 0 ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    staging_ = false;
+    size = static_cast<size_t>(std::min<uint64_t>(size, staged_));
+    DWORD error = staged_error_;
+    if (staged_in_memory_) {
+      if (error == ERROR_SUCCESS) error = Append(staged_memory_.data(), size);
+      staged_memory_.clear();
+    } else if (error == ERROR_SUCCESS) {
+      appended_ += size;
+      flushed_ += size;
+    }
+    // Dropped bytes cannot have failed anything.
+    if (size == 0 || error == ERROR_SUCCESS) return ERROR_SUCCESS;
+    return Failed(error);
+  }
+
   DWORD EndWrite(bool changed, const StoredMedium& result) override {
-    DWORD error = ERROR_SUCCESS;
+    DWORD error = failure_;
     if (write_fd_ >= 0) {
-      error = FlushBuffer();
+      DWORD flushed = FlushBuffer();
+      if (error == ERROR_SUCCESS) error = flushed;
       // The disc holds what this write put there, not what an earlier,
-      // longer one left behind it.
-      if (::ftruncate(write_fd_, static_cast<off_t>(appended_)) != 0 &&
-          error == ERROR_SUCCESS) {
+      // longer one left behind it. A write that kept nothing leaves the
+      // image alone, but a new medium stays empty whatever a broken-off
+      // copy put there.
+      off_t length = changed ? static_cast<off_t>(appended_) : 0;
+      if ((changed || image_was_empty_) &&
+          ::ftruncate(write_fd_, length) != 0 && error == ERROR_SUCCESS) {
         error = Win32FromErrno(errno);
       }
       if (::close(write_fd_) != 0 && error == ERROR_SUCCESS) {
@@ -150,6 +259,9 @@ class FileStore final : public MediumStore {
     }
     buffer_.clear();
     buffer_.shrink_to_fit();
+    staging_ = false;
+    staged_memory_.clear();
+    staged_memory_.shrink_to_fit();
     if (changed) {
       DWORD saved = SaveState(result);
       if (error == ERROR_SUCCESS) error = saved;
@@ -185,10 +297,35 @@ class FileStore final : public MediumStore {
   }
 
  private:
-  DWORD FlushBuffer() {
-    DWORD error = WriteAll(write_fd_, buffer_.data(), buffer_.size());
-    buffer_.clear();
+  // Opened only at the first bytes, so that a write that never delivers a
+  // sector leaves the medium's data as it was.
+  DWORD OpenImage() {
+    if (write_fd_ >= 0) return ERROR_SUCCESS;
+    write_fd_ = ::open(image_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (write_fd_ < 0) return Win32FromErrno(errno);
+    struct stat st;
+    image_was_empty_ = ::fstat(write_fd_, &st) == 0 && st.st_size == 0;
+    return ERROR_SUCCESS;
+  }
+
+  // Once the image has refused bytes, every later append answers the same:
+  // nothing after a hole may reach the medium.
+  DWORD Failed(DWORD error) {
+    if (failure_ == ERROR_SUCCESS) failure_ = error;
     return error;
+  }
+
+  DWORD FlushBuffer() {
+    if (failure_ != ERROR_SUCCESS) {
+      buffer_.clear();
+      return failure_;
+    }
+    if (buffer_.empty()) return ERROR_SUCCESS;
+    DWORD error = WriteAllAt(write_fd_, buffer_.data(), buffer_.size(),
+                             flushed_);
+    flushed_ += buffer_.size();
+    buffer_.clear();
+    return Failed(error);
   }
 
   // The saved state, when there is one for this kind of medium.
@@ -257,9 +394,21 @@ class FileStore final : public MediumStore {
   const std::string state_path_;
   int write_fd_ = -1;
   int read_fd_ = -1;
-  bool started_ = false;
+  // The image held no data when this write opened it.
+  bool image_was_empty_ = false;
+  // Bytes of this write: appended (some may wait in buffer_), and those
+  // handed to the image file.
   uint64_t appended_ = 0;
+  uint64_t flushed_ = 0;
+  DWORD failure_ = ERROR_SUCCESS;
   std::vector<char> buffer_;
+  // The block being staged: its bytes so far, in the image after flushed_
+  // or, for the first block, in staged_memory_, and its first failure.
+  bool staging_ = false;
+  bool staged_in_memory_ = false;
+  uint64_t staged_ = 0;
+  DWORD staged_error_ = ERROR_SUCCESS;
+  std::vector<char> staged_memory_;
 };
 
 class MemoryStore final : public MediumStore {
@@ -274,6 +423,7 @@ class MemoryStore final : public MediumStore {
 
   DWORD BeginWrite() override {
     pending_.clear();
+    staged_.clear();
     return ERROR_SUCCESS;
   }
   DWORD Append(const void* data, size_t size) override {
@@ -281,11 +431,27 @@ class MemoryStore final : public MediumStore {
     pending_.insert(pending_.end(), bytes, bytes + size);
     return ERROR_SUCCESS;
   }
+  // No file to copy into: the data comes the ordinary way.
+  DWORD AppendFrom(int, uint64_t, size_t) override {
+    return ERROR_NOT_SUPPORTED;
+  }
+  DWORD Stage(const void* data, size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    staged_.insert(staged_.end(), bytes, bytes + size);
+    return ERROR_SUCCESS;
+  }
+  DWORD CommitStaged(size_t size) override {
+    size = std::min(size, staged_.size());
+    pending_.insert(pending_.end(), staged_.begin(), staged_.begin() + size);
+    staged_.clear();
+    return ERROR_SUCCESS;
+  }
   DWORD EndWrite(bool changed, const StoredMedium& result) override {
     if (changed) {
       data_.swap(pending_);
       saved_ = result;
     }
+    staged_.clear();
     pending_.clear();
     pending_.shrink_to_fit();
     return ERROR_SUCCESS;
@@ -304,6 +470,7 @@ class MemoryStore final : public MediumStore {
   StoredMedium saved_;
   std::vector<char> data_;
   std::vector<char> pending_;
+  std::vector<char> staged_;
 };
 
 }  // namespace

@@ -44,9 +44,28 @@ class MediumStore {
   virtual DWORD BeginWrite() = 0;
   // Appends bytes after those of this write (buffered).
   virtual DWORD Append(const void* data, size_t size) = 0;
+  // Appends `size` bytes of the POSIX file `fd` from `offset`, copied by
+  // the kernel without passing through this process. All or nothing: when
+  // it fails nothing is appended, and what a broken-off copy left in the
+  // image is overwritten by the next appends or cut off at the end.
+  // ERROR_NOT_SUPPORTED when no copy of this write can go so (a memory
+  // store, a source that is no regular file, the kernel refuses these two
+  // files); any other failure (ERROR_HANDLE_EOF: the source holds fewer
+  // bytes) concerns these bytes only. Either way the caller can append them
+  // the ordinary way, which then meets and reports any lasting fault.
+  virtual DWORD AppendFrom(int fd, uint64_t offset, size_t size) = 0;
+  // A block in pieces: Stage puts each piece after the last, beyond the
+  // appended bytes, so that it may leave for the image at once, and
+  // CommitStaged(n) then appends the first `n` staged bytes and drops the
+  // rest (0: drops them all, as when the block never came whole). Nothing
+  // else is called between the two. A failure of Stage is also the answer
+  // of the commit.
+  virtual DWORD Stage(const void* data, size_t size) = 0;
+  virtual DWORD CommitStaged(size_t size) = 0;
   // The write ends. With `changed`, the medium keeps exactly the bytes
   // appended and `result` is saved as its state; without it (nothing was
-  // appended) the medium is left alone.
+  // appended) the medium is left alone. The first failure of the write's
+  // appends, or of this end, is the answer.
   virtual DWORD EndWrite(bool changed, const StoredMedium& result) = 0;
 
   // Reads `size` bytes at `offset`; bytes past the data read as zeros.

@@ -2,8 +2,6 @@
 // failure fault, and an honest medium state however it ends.
 #include <winapi/optical/write_session.h>
 
-#include <string.h>
-
 #include <algorithm>
 
 #include <winapi/clock.h>
@@ -23,31 +21,92 @@ WriteSession::~WriteSession() {
   if (!ended_) Abort();
 }
 
-DriveResult WriteSession::Write(const void* data, size_t size) {
-  if (ended_) return DriveResult::kSessionEnded;
-  if (partial_tail_ || (!data && size > 0)) {
-    return DriveResult::kInvalidArgument;
-  }
-  if (size == 0) return DriveResult::kOk;
-  uint64_t sectors = (size + kSectorSize - 1) / kSectorSize;
-  if (sectors > sector_count_ - written_) return DriveResult::kTooLarge;
+namespace {
 
+// Pieces of a filled block: small enough to stay in the processor's caches
+// between the read and the write, large enough that the calls cost little.
+constexpr size_t kPieceSize = 64u << 10;
+
+}  // namespace
+
+DriveResult WriteSession::Admit(size_t size) const {
+  if (ended_) return DriveResult::kSessionEnded;
+  if (partial_tail_) return DriveResult::kInvalidArgument;
+  if ((size + kSectorSize - 1) / kSectorSize > sector_count_ - written_) {
+    return DriveResult::kTooLarge;
+  }
+  return DriveResult::kOk;
+}
+
+DriveResult WriteSession::Write(const void* data, size_t size) {
+  if (!ended_ && !data && size > 0) return DriveResult::kInvalidArgument;
+  DriveResult admitted = Admit(size);
+  if (admitted != DriveResult::kOk || size == 0) return admitted;
+  MediumStore* store = drive_->store_.get();
+  return Land(size, [&](size_t good) { return store->Append(data, good); });
+}
+
+bool WriteSession::WriteFrom(int fd, uint64_t offset, size_t size,
+                             DriveResult* result) {
+  if (copies_refused_ || fd < 0 || size == 0 ||
+      Admit(size) != DriveResult::kOk) {
+    return false;
+  }
+  uint64_t sectors = (size + kSectorSize - 1) / kSectorSize;
+  const std::optional<uint64_t>& fail_at = drive_->description().fail_at;
+  if (fail_at && *fail_at >= written_ && *fail_at < written_ + sectors) {
+    return false;
+  }
+  MediumStore* store = drive_->store_.get();
+  DWORD error = store->AppendFrom(fd, offset, size);
+  if (error == ERROR_NOT_SUPPORTED) copies_refused_ = true;
+  if (error != ERROR_SUCCESS) return false;
+  // The copy cannot fail any more: the block's bytes are in.
+  *result = Land(size, [](size_t) { return DWORD{ERROR_SUCCESS}; });
+  return true;
+}
+
+bool WriteSession::WriteFilled(size_t size,
+                               const std::function<bool(void*, size_t)>& fill,
+                               DriveResult* result) {
+  DriveResult admitted = Admit(size);
+  if (admitted != DriveResult::kOk || size == 0) {
+    *result = admitted;
+    return true;
+  }
+  MediumStore* store = drive_->store_.get();
+  piece_.resize(std::min(kPieceSize, size));
+  for (size_t done = 0; done < size;) {
+    size_t n = std::min(piece_.size(), size - done);
+    if (!fill(piece_.data(), n)) {
+      store->CommitStaged(0);
+      return false;
+    }
+    // A failing medium is told only with the whole block in hand, as Write
+    // tells it; the Stage answers it again then.
+    store->Stage(piece_.data(), n);
+    done += n;
+  }
+  *result = Land(size, [&](size_t good) { return store->CommitStaged(good); });
+  return true;
+}
+
+DriveResult WriteSession::Land(size_t size,
+                               const std::function<DWORD(size_t)>& put) {
+  uint64_t sectors = (size + kSectorSize - 1) / kSectorSize;
   const std::optional<uint64_t>& fail_at = drive_->description().fail_at;
   bool fails = fail_at && *fail_at >= written_ && *fail_at < written_ + sectors;
   uint64_t good_sectors = fails ? *fail_at - written_ : sectors;
   size_t good_bytes =
       static_cast<size_t>(std::min<uint64_t>(size, good_sectors * kSectorSize));
-  size_t whole_bytes = good_bytes - good_bytes % kSectorSize;
 
   MediumStore* store = drive_->store_.get();
-  DWORD error = store->Append(data, whole_bytes);
-  if (error == ERROR_SUCCESS && whole_bytes < good_bytes) {
+  DWORD error = put(good_bytes);
+  if (error == ERROR_SUCCESS && good_bytes % kSectorSize != 0) {
     // A last block that ends inside a sector: the sector is padded, as a
     // drive records whole sectors only.
-    char sector[kSectorSize] = {};
-    memcpy(sector, static_cast<const char*>(data) + whole_bytes,
-           good_bytes - whole_bytes);
-    error = store->Append(sector, kSectorSize);
+    const char zeros[kSectorSize] = {};
+    error = store->Append(zeros, kSectorSize - good_bytes % kSectorSize);
     partial_tail_ = true;
   }
   if (error != ERROR_SUCCESS) {

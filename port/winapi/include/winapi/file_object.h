@@ -67,6 +67,10 @@ class FileObject {
   // Default: ERROR_INVALID_FUNCTION.
   virtual DWORD DeviceControl(DWORD code, const void* in, DWORD in_size,
                               void* out, DWORD out_size, DWORD* returned);
+  // The POSIX descriptor that holds the file's bytes, for copies the kernel
+  // can make on its own (winapi/native_file.h); it stays the object's.
+  // Default: -1, the bytes are not in a POSIX file.
+  virtual int NativeDescriptor() { return -1; }
 };
 
 // The new position of a seek from `current` in a file of `size` bytes:

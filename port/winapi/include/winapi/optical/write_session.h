@@ -16,7 +16,9 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <winapi/optical/drive_result.h>
 
@@ -48,6 +50,29 @@ class WriteSession final {
   // ends the session too; kSessionEnded after the end.
   DriveResult Write(const void* data, size_t size);
 
+  // Write for a block that lies in a POSIX file: `size` bytes of `fd` from
+  // `offset`, copied into the medium by the kernel without passing through
+  // this process. True when it took the block, with the answer Write would
+  // have given in `result`. False when it did nothing; the caller then reads
+  // the block itself and hands it to Write, which also answers every fault
+  // the copy met. So it is for: a medium without an image file, files the
+  // kernel does not copy between (after that no block of the session
+  // tries), a file shorter than the block, a block Write refuses, and the
+  // block that meets fail_at, which the drive fails only with all of its
+  // data in hand, as a Write.
+  bool WriteFrom(int fd, uint64_t offset, size_t size, DriveResult* result);
+
+  // Write for a block that arrives in pieces: `fill(buffer, n)` is asked for
+  // the block's next `n` bytes until all `size` are in. The pieces leave for
+  // the medium as they come, so that the bytes of a large block pass the
+  // processor's caches once instead of waiting in a buffer of the block's
+  // size, but they count only when the block is whole. When `fill` answers
+  // false the call does too, and the session is as it was before it (the
+  // caller knows why it failed). Otherwise true, with the answer Write would
+  // have given for the whole block in `result`.
+  bool WriteFilled(size_t size, const std::function<bool(void*, size_t)>& fill,
+                   DriveResult* result);
+
   // Ends the session: the medium closed (`close`) or left appendable.
   // kIoError when the data could not be stored (the medium then records
   // what reached it, as after Abort).
@@ -63,6 +88,15 @@ class WriteSession final {
 
   // Ends with the medium appendable (or unchanged when nothing was written).
   void EndIncomplete();
+  // Write's answer to a block of `size` bytes it does not take (the session
+  // ended, a block after the padded one, too many sectors), else kOk.
+  DriveResult Admit(size_t size) const;
+  // What every kind of write does once a whole block of `size` bytes is in
+  // hand: `store(good)` hands the medium the block's first `good` bytes
+  // (all of it, or the sectors before fail_at), then a block that ends
+  // inside a sector is padded, the sectors count, and the fault and the
+  // throttle take their turn.
+  DriveResult Land(size_t size, const std::function<DWORD(size_t)>& store);
   void Throttle();
 
   const std::shared_ptr<Drive> drive_;
@@ -71,6 +105,8 @@ class WriteSession final {
   uint64_t written_ = 0;
   bool partial_tail_ = false;
   bool ended_ = false;
+  bool copies_refused_ = false;
+  std::vector<unsigned char> piece_;
   DWORD io_error_ = ERROR_SUCCESS;
 };
 
