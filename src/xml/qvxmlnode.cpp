@@ -149,40 +149,34 @@ bool CQVXmlNode::CheckValid(const wchar_t* operation) {
   return false;
 }
 
-xmlNodePtr CQVXmlNode::FindChild(LONG index) {
-  if (index < 0) return nullptr;
-  const uintptr_t edits = XmlDocumentEdits(m_doc);
-  xmlNodePtr node;
+template <class T, class First, class Next>
+T* CQVXmlNode::Position::Find(uintptr_t now, LONG wanted, First first, Next next) {
+  T* item;
   LONG at;
-  if (m_lastChild.node != nullptr && m_lastChild.edits == edits &&
-      m_lastChild.index <= index) {
-    node = static_cast<xmlNodePtr>(m_lastChild.node);
-    at = m_lastChild.index;
+  if (node != nullptr && edits == now && index <= wanted) {
+    item = static_cast<T*>(node);
+    at = index;
   } else {
-    node = NextElement(m_node->children);
+    item = first();
     at = 0;
   }
-  for (; node != nullptr && at < index; ++at) node = NextElement(node->next);
-  if (node != nullptr) m_lastChild = Position{edits, index, node};
-  return node;
+  for (; item != nullptr && at < wanted; ++at) item = next(item);
+  if (item != nullptr) *this = Position{now, wanted, item};
+  return item;
+}
+
+xmlNodePtr CQVXmlNode::FindChild(LONG index) {
+  if (index < 0) return nullptr;
+  return m_lastChild.Find<xmlNode>(
+      XmlDocumentEdits(m_doc), index, [this] { return NextElement(m_node->children); },
+      [](xmlNodePtr node) { return NextElement(node->next); });
 }
 
 xmlAttrPtr CQVXmlNode::FindAttribute(LONG index) {
   if (index < 0) return nullptr;
-  const uintptr_t edits = XmlDocumentEdits(m_doc);
-  xmlAttrPtr attribute;
-  LONG at;
-  if (m_lastAttribute.node != nullptr && m_lastAttribute.edits == edits &&
-      m_lastAttribute.index <= index) {
-    attribute = static_cast<xmlAttrPtr>(m_lastAttribute.node);
-    at = m_lastAttribute.index;
-  } else {
-    attribute = m_node->properties;
-    at = 0;
-  }
-  for (; attribute != nullptr && at < index; ++at) attribute = attribute->next;
-  if (attribute != nullptr) m_lastAttribute = Position{edits, index, attribute};
-  return attribute;
+  return m_lastAttribute.Find<xmlAttr>(
+      XmlDocumentEdits(m_doc), index, [this] { return m_node->properties; },
+      [](xmlAttrPtr attribute) { return attribute->next; });
 }
 
 BSTR CQVXmlNode::GetName() {

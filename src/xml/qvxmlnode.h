@@ -88,6 +88,12 @@ class CQVXmlNode final : public IQVXmlNode {
     uintptr_t edits = 0;
     LONG index = -1;
     void* node = nullptr;
+
+    // Item `wanted` of a list that `first()` starts and `next(item)` goes
+    // on with, walked from this position while it is good for `now`; the
+    // position moves to the item found.
+    template <class T, class First, class Next>
+    T* Find(uintptr_t now, LONG wanted, First first, Next next);
   };
   Position m_lastChild;
   Position m_lastAttribute;

@@ -505,6 +505,24 @@ Interrupted InterruptAt(const std::vector<std::string>& argv, const std::vector<
   return result;
 }
 
+TEST_F(ToolTest, RegisterAndUnregisterRunTheModulesOwnRegistration) {
+  const std::string hive = dir_.File("registry.reg");
+  std::vector<std::string> env = Environment("", true);
+  env.push_back("ZARAZOD_REGISTRY=" + hive);
+  ProcessResult reg = RunProcess({tool_, "register"}, env, dir_.path());
+  ASSERT_EQ(0, reg.exit_code) << reg.out << reg.err;
+  const std::string registered = ReadFileBytes(hive);
+  EXPECT_TRUE(Contains(registered, "{790586A4-F02E-4703-A230-7448F2855C28}")) << registered;
+  EXPECT_TRUE(Contains(registered, "ZARAZOD.QVFormatDataEvents2")) << registered;
+  EXPECT_TRUE(Contains(registered, "InprocServer32")) << registered;
+
+  ProcessResult unreg = RunProcess({tool_, "unregister"}, env, dir_.path());
+  ASSERT_EQ(0, unreg.exit_code) << unreg.out << unreg.err;
+  const std::string left = ReadFileBytes(hive);
+  EXPECT_FALSE(Contains(left, "{790586A4-F02E-4703-A230-7448F2855C28}")) << left;
+  EXPECT_FALSE(Contains(left, "ZARAZOD.QVFormatDataEvents2")) << left;
+}
+
 TEST_F(ToolTest, CtrlCEndsTheWaitForAMedium) {
   MakeSources();
   WriteFileBytes(dir_.File("machine.ini"), "[E]\nmedium = none\nimage = disc.iso\n");

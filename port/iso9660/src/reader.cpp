@@ -8,6 +8,7 @@
 #include "iso9660/names.h"
 #include "name_fold.h"
 #include "on_disc.h"
+#include "path_parts.h"
 
 namespace iso9660 {
 namespace {
@@ -91,21 +92,6 @@ bool ParseRecord(const uint8_t* r, size_t available, bool joliet,
   if (name.empty() || name == "." || name == "..") name = "_";
   entry->name = std::move(name);
   return true;
-}
-
-std::vector<std::string> SplitPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '/' || c == '\\') {
-      if (!part.empty()) parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part.push_back(c);
-    }
-  }
-  if (!part.empty()) parts.push_back(std::move(part));
-  return parts;
 }
 
 std::string WithoutTrailingDots(const std::string& name) {

@@ -8,6 +8,8 @@
 #include <set>
 #include <utility>
 
+#include "path_parts.h"
+
 namespace iso9660 {
 namespace {
 
@@ -19,21 +21,6 @@ bool ValidName(const std::string& name) {
 
 void SetStatus(Status* out, Status value) {
   if (out) *out = std::move(value);
-}
-
-std::vector<std::string> SplitPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '/' || c == '\\') {
-      if (!part.empty()) parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part.push_back(c);
-    }
-  }
-  if (!part.empty()) parts.push_back(std::move(part));
-  return parts;
 }
 
 Timestamp MtimeOf(const struct stat& st) {

@@ -1,5 +1,5 @@
-// UTF-8 steps shared by the code pages and the formatter (private to
-// base/). Narrow text on this platform is UTF-8.
+// UTF-8 steps shared by the code pages, the formatter and file names
+// (private to port/winapi). Narrow text on this platform is UTF-8.
 #ifndef ZARAZOD_PORT_WINAPI_BASE_UTF8_H_
 #define ZARAZOD_PORT_WINAPI_BASE_UTF8_H_
 

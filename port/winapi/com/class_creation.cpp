@@ -1,10 +1,10 @@
 // CoCreateInstance and CoGetClassObject: the built-in classes first, then
 // in-process servers from the registry.
-#include <atomic>
 #include <new>
 
 #include <objbase.h>
 #include <winapi/com_classes.h>
+#include <winapi/com_object.h>
 
 #include "apartment.h"
 #include "inproc_servers.h"
@@ -32,26 +32,10 @@ HRESULT CheckContext(DWORD context) {
 
 // The class object of a built-in class: CreateInstance applies the row's
 // aggregation rule and calls its creator.
-class BuiltinClassFactory final : public IClassFactory {
+class BuiltinClassFactory final
+    : public ComObject<IClassFactory, IID_IClassFactory> {
  public:
   explicit BuiltinClassFactory(const BuiltinClass* row) : row_(row) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG refs = --refs_;
-    if (refs == 0) delete this;
-    return refs;
-  }
 
   STDMETHODIMP CreateInstance(IUnknown* pUnkOuter, REFIID riid,
                               void** ppvObject) override {
@@ -69,8 +53,9 @@ class BuiltinClassFactory final : public IClassFactory {
   STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 
  private:
+  ~BuiltinClassFactory() override = default;
+
   const BuiltinClass* const row_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace
@@ -87,11 +72,8 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext,
   HRESULT hr = winapi::CheckContext(dwClsContext);
   if (FAILED(hr)) return hr;
   if (const winapi::BuiltinClass* row = winapi::FindBuiltinClass(rclsid)) {
-    auto* factory = new (std::nothrow) winapi::BuiltinClassFactory(row);
-    if (!factory) return E_OUTOFMEMORY;
-    hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return winapi::HandOut(new (std::nothrow) winapi::BuiltinClassFactory(row),
+                           riid, ppv);
   }
   return winapi::com_internal::GetInprocServerClassObject(rclsid, riid, ppv);
 }

@@ -1,8 +1,9 @@
 // Connection points: the sinks of one outgoing interface, by cookie.
 #include <winapi/connection_point.h>
 
-#include <atomic>
 #include <new>
+
+#include <winapi/com_object.h>
 
 namespace winapi {
 namespace {
@@ -10,27 +11,10 @@ namespace {
 // Enumerators over a list taken when they are made: COM's enumerators
 // need not follow later changes, and a copy keeps them safe from them.
 template <class Interface, class Item, const IID& kIid>
-class ListEnumerator final : public Interface {
+class ListEnumerator final : public ComObject<Interface, kIid> {
  public:
   explicit ListEnumerator(std::vector<Item> items, size_t position = 0)
       : items_(std::move(items)), position_(position) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, kIid)) {
-      *ppv = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG refs = --refs_;
-    if (refs == 0) delete this;
-    return refs;
-  }
 
   STDMETHODIMP Next(ULONG count, Item* out, ULONG* fetched) override {
     if (!out || (count > 1 && !fetched)) return E_POINTER;
@@ -76,7 +60,7 @@ class ListEnumerator final : public Interface {
   }
 
  private:
-  ~ListEnumerator() {
+  ~ListEnumerator() override {
     for (Item& item : items_) ReleaseItem(item);
   }
 
@@ -97,7 +81,6 @@ class ListEnumerator final : public Interface {
   std::vector<Item> items_;  // each holds one reference
   std::mutex mutex_;
   size_t position_;
-  std::atomic<ULONG> refs_{1};
 };
 
 using ConnectionsEnumerator =

@@ -1,9 +1,9 @@
 // ITypeInfo over a type description: enough for clients that look members
 // up by name or read the interface's identity through GetTypeInfo.
-#include <atomic>
 #include <new>
 #include <vector>
 
+#include <winapi/com_object.h>
 #include <winapi/type_description.h>
 
 namespace winapi {
@@ -12,27 +12,10 @@ namespace {
 // The instances this thread is invoking through a description's ITypeInfo.
 thread_local std::vector<const void*> tls_invoking;
 
-class DescriptionTypeInfo final : public ITypeInfo {
+class DescriptionTypeInfo final : public ComObject<ITypeInfo, IID_ITypeInfo> {
  public:
   explicit DescriptionTypeInfo(const TypeDescription* description)
       : description_(description) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ITypeInfo)) {
-      *ppv = static_cast<ITypeInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG refs = --refs_;
-    if (refs == 0) delete this;
-    return refs;
-  }
 
   STDMETHODIMP GetTypeAttr(TYPEATTR** ppTypeAttr) override {
     if (!ppTypeAttr) return E_INVALIDARG;
@@ -157,10 +140,9 @@ class DescriptionTypeInfo final : public ITypeInfo {
   STDMETHODIMP_(void) ReleaseVarDesc(VARDESC*) override {}
 
  private:
-  ~DescriptionTypeInfo() = default;
+  ~DescriptionTypeInfo() override = default;
 
   const TypeDescription* const description_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -8,65 +8,24 @@
 
 #include <winapi/path.h>
 
+#include "../base/utf8.h"
+
 namespace winapi {
 namespace {
 
 constexpr uint32_t kEscapeBase = 0xDC00;
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 // The length of the valid UTF-8 sequence at `s` (0 when there is none).
 size_t ValidSequenceLength(std::string_view s, size_t i, uint32_t* cp) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t length;
-  uint32_t value;
-  if (c < 0x80) {
-    *cp = c;
-    return 1;
-  } else if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    value = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    value = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    value = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    unsigned char next = static_cast<unsigned char>(s[i + k]);
-    if (!IsContinuation(next)) return 0;
-    value = (value << 6) | (next & 0x3F);
-  }
-  // Overlong forms, surrogates and values beyond Unicode are not text.
-  static const uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kMinimum[length] || value > 0x10FFFF ||
-      (value >= 0xD800 && value < 0xE000)) {
-    return 0;
-  }
-  *cp = value;
-  return length;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+  bool valid = false;
+  const size_t length = utf8::Decode(p + i, p + s.size(), cp, &valid);
+  return valid ? length : 0;
 }
 
 void AppendUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  char bytes[4];
+  out->append(bytes, utf8::Encode(cp, bytes));
 }
 
 // The C locale of glibc maps case for ASCII only; the C.UTF-8 locale has the

@@ -1,8 +1,7 @@
 #include "data_event_args.h"
 
+#include <winapi/com_object.h>
 #include <winapi/type_description.h>
-
-#include "com_object.h"
 
 namespace winapi {
 namespace imapi2 {
@@ -36,30 +35,15 @@ const TypeDescription kArgsDescription(
     IID_IDiscFormat2DataEventArgs, L"IDiscFormat2DataEventArgs", kArgsMembers,
     sizeof(kArgsMembers) / sizeof(kArgsMembers[0]));
 
-class DataEventArgs final : public DispatchImpl<IDiscFormat2DataEventArgs> {
+using ArgsObject =
+    ComObjectOn<DispatchImpl<IDiscFormat2DataEventArgs>,
+                IDiscFormat2DataEventArgs, IID_IDispatch,
+                IID_IWriteEngine2EventArgs, IID_IDiscFormat2DataEventArgs>;
+
+class DataEventArgs final : public ArgsObject {
  public:
   explicit DataEventArgs(const WriteProgress& progress)
-      : DispatchImpl<IDiscFormat2DataEventArgs>(kArgsDescription),
-        progress_(progress) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, IID_IWriteEngine2EventArgs) ||
-        IsEqualIID(riid, IID_IDiscFormat2DataEventArgs)) {
-      *ppv = static_cast<IDiscFormat2DataEventArgs*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return references_.Increment(); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = references_.Decrement();
-    if (left == 0) delete this;
-    return left;
-  }
+      : ArgsObject(kArgsDescription), progress_(progress) {}
 
   STDMETHODIMP get_StartLba(LONG* value) override {
     return Give(progress_.start_lba, value);
@@ -147,7 +131,7 @@ class DataEventArgs final : public DispatchImpl<IDiscFormat2DataEventArgs> {
   }
 
  private:
-  ~DataEventArgs() = default;
+  ~DataEventArgs() override = default;
 
   static HRESULT Give(LONG value, LONG* out) {
     if (out == nullptr) return E_POINTER;
@@ -156,7 +140,6 @@ class DataEventArgs final : public DispatchImpl<IDiscFormat2DataEventArgs> {
   }
 
   const WriteProgress progress_;
-  RefCount references_;
 };
 
 }  // namespace

@@ -601,8 +601,7 @@ HRESULT CreateMsftDiscFormat2Data(IUnknown* outer, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  return imapi2::HandOut(new (std::nothrow) imapi2::DiscFormatData(), riid,
-                         ppv);
+  return HandOut(new (std::nothrow) imapi2::DiscFormatData(), riid, ppv);
 }
 
 }  // namespace winapi

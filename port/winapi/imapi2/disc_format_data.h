@@ -46,12 +46,12 @@
 #include <mutex>
 #include <string>
 
+#include <winapi/com_object.h>
 #include <winapi/com_ptr.h>
 #include <winapi/connection_point.h>
 #include <winapi/optical/drive.h>
 #include <winapi/type_description.h>
 
-#include "com_object.h"
 #include "data_event_args.h"
 
 namespace winapi {

@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <winapi/com_object.h>
 #include <winapi/imapi2_classes.h>
 #include <winapi/optical/machine.h>
 #include <winapi/type_description.h>
 
 #include "automation_values.h"
-#include "com_object.h"
 
 namespace winapi {
 namespace {
-
-using imapi2::RefCount;
 
 std::vector<std::wstring> UniqueIds() {
   std::vector<std::wstring> ids;
@@ -28,27 +26,10 @@ std::vector<std::wstring> UniqueIds() {
 }
 
 // A snapshot of the ids, taken when the enumerator is made.
-class IdEnumerator final : public IEnumVARIANT {
+class IdEnumerator final : public ComObject<IEnumVARIANT, IID_IEnumVARIANT> {
  public:
   IdEnumerator(std::vector<std::wstring> ids, size_t next)
       : ids_(std::move(ids)), next_(next) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumVARIANT)) {
-      *ppv = static_cast<IEnumVARIANT*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return references_.Increment(); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = references_.Decrement();
-    if (left == 0) delete this;
-    return left;
-  }
 
   // One enumerator is used by one client at a time, as COM enumerators are.
   STDMETHODIMP Next(ULONG celt, VARIANT* rgVar, ULONG* fetched) override {
@@ -90,11 +71,10 @@ class IdEnumerator final : public IEnumVARIANT {
   }
 
  private:
-  ~IdEnumerator() = default;
+  ~IdEnumerator() override = default;
 
   const std::vector<std::wstring> ids_;
   size_t next_;
-  RefCount references_;
 };
 
 const VARTYPE kItemParams[] = {VT_I4};
@@ -110,27 +90,12 @@ const TypeDescription kMasterDescription(IID_IDiscMaster2, L"IDiscMaster2",
                                          sizeof(kMasterMembers) /
                                              sizeof(kMasterMembers[0]));
 
-class DiscMaster final : public DispatchImpl<IDiscMaster2> {
- public:
-  DiscMaster() : DispatchImpl<IDiscMaster2>(kMasterDescription) {}
+using MasterObject = ComObjectOn<DispatchImpl<IDiscMaster2>, IDiscMaster2,
+                                 IID_IDispatch, IID_IDiscMaster2>;
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, IID_IDiscMaster2)) {
-      *ppv = static_cast<IDiscMaster2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return references_.Increment(); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = references_.Decrement();
-    if (left == 0) delete this;
-    return left;
-  }
+class DiscMaster final : public MasterObject {
+ public:
+  DiscMaster() : MasterObject(kMasterDescription) {}
 
   STDMETHODIMP get__NewEnum(IEnumVARIANT** ppunk) override {
     if (ppunk == nullptr) return E_POINTER;
@@ -192,9 +157,7 @@ class DiscMaster final : public DispatchImpl<IDiscMaster2> {
   }
 
  private:
-  ~DiscMaster() = default;
-
-  RefCount references_;
+  ~DiscMaster() override = default;
 };
 
 }  // namespace
@@ -211,7 +174,7 @@ HRESULT CreateMsftDiscMaster2(IUnknown* outer, REFIID riid, void** ppv) {
     return error.code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error.code)
                                        : E_FAIL;
   }
-  return imapi2::HandOut(new (std::nothrow) DiscMaster(), riid, ppv);
+  return HandOut(new (std::nothrow) DiscMaster(), riid, ppv);
 }
 
 }  // namespace winapi

@@ -78,7 +78,7 @@ bool IsValidClientName(const wchar_t* name) {
   return length <= 63;
 }
 
-DiscRecorder::DiscRecorder() : DispatchImpl<IDiscRecorder2>(kRecorderDescription) {}
+DiscRecorder::DiscRecorder() : RecorderObject(kRecorderDescription) {}
 
 DiscRecorder::~DiscRecorder() { GiveUpExclusiveAccess(); }
 
@@ -115,26 +115,6 @@ void DiscRecorder::GiveUpExclusiveAccess() {
       ++it;
     }
   }
-}
-
-STDMETHODIMP DiscRecorder::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-      IsEqualIID(riid, IID_IDiscRecorder2)) {
-    *ppv = static_cast<IDiscRecorder2*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) DiscRecorder::AddRef() { return references_.Increment(); }
-
-STDMETHODIMP_(ULONG) DiscRecorder::Release() {
-  const ULONG left = references_.Decrement();
-  if (left == 0) delete this;
-  return left;
 }
 
 STDMETHODIMP DiscRecorder::EjectMedia() {
@@ -375,7 +355,7 @@ HRESULT CreateMsftDiscRecorder2(IUnknown* outer, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  return imapi2::HandOut(new (std::nothrow) imapi2::DiscRecorder(), riid, ppv);
+  return HandOut(new (std::nothrow) imapi2::DiscRecorder(), riid, ppv);
 }
 
 }  // namespace winapi

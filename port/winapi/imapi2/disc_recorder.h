@@ -16,15 +16,17 @@
 #include <mutex>
 #include <string>
 
+#include <winapi/com_object.h>
 #include <winapi/optical/drive.h>
 #include <winapi/type_description.h>
-
-#include "com_object.h"
 
 namespace winapi {
 namespace imapi2 {
 
-class DiscRecorder final : public DispatchImpl<IDiscRecorder2> {
+using RecorderObject = ComObjectOn<DispatchImpl<IDiscRecorder2>, IDiscRecorder2,
+                                   IID_IDispatch, IID_IDiscRecorder2>;
+
+class DiscRecorder final : public RecorderObject {
  public:
   DiscRecorder();
 
@@ -33,10 +35,6 @@ class DiscRecorder final : public DispatchImpl<IDiscRecorder2> {
   static DiscRecorder* FromInterface(IDiscRecorder2* recorder);
   // The bound drive, NULL before InitializeDiscRecorder.
   std::shared_ptr<optical::Drive> drive() const;
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
 
   // E_IMAPI_RECORDER_MEDIA_BUSY while a write runs on the drive.
   STDMETHODIMP EjectMedia() override;
@@ -76,7 +74,7 @@ class DiscRecorder final : public DispatchImpl<IDiscRecorder2> {
                        UINT count, VARIANT* result) override;
 
  private:
-  ~DiscRecorder();
+  ~DiscRecorder() override;
 
   // The drive, or E_UNEXPECTED in *hr.
   std::shared_ptr<optical::Drive> BoundDrive(HRESULT* hr) const;
@@ -84,7 +82,6 @@ class DiscRecorder final : public DispatchImpl<IDiscRecorder2> {
   HRESULT CheckNotLockedByOther(const optical::Drive& drive) const;
   void GiveUpExclusiveAccess();
 
-  RefCount references_;
   mutable std::mutex mutex_;
   std::shared_ptr<optical::Drive> drive_;
 };

@@ -17,30 +17,10 @@ const TypeDescription kBootDescription(IID_IBootOptions, L"IBootOptions", nullpt
 
 }  // namespace
 
-BootOptionsObject::BootOptionsObject() : DispatchImpl<IBootOptions>(kBootDescription) {}
+BootOptionsObject::BootOptionsObject() : BootOptionsBase(kBootDescription) {}
 
 BootOptionsObject* BootOptionsObject::FromInterface(IBootOptions* options) {
   return dynamic_cast<BootOptionsObject*>(options);
-}
-
-STDMETHODIMP BootOptionsObject::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-      IsEqualIID(riid, IID_IBootOptions)) {
-    *ppv = static_cast<IBootOptions*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) BootOptionsObject::AddRef() { return ++references_; }
-
-STDMETHODIMP_(ULONG) BootOptionsObject::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
 }
 
 STDMETHODIMP BootOptionsObject::get_BootImage(IStream** pVal) {
@@ -150,11 +130,7 @@ HRESULT CreateBootOptions(IUnknown* outer, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  auto* made = new (std::nothrow) imapi2fs::BootOptionsObject();
-  if (made == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = made->QueryInterface(riid, ppv);
-  made->Release();
-  return hr;
+  return HandOut(new (std::nothrow) imapi2fs::BootOptionsObject(), riid, ppv);
 }
 
 }  // namespace winapi

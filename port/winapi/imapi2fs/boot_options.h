@@ -13,12 +13,12 @@
 
 #include <imapi2fs.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include <iso9660/options.h>
+#include <winapi/com_object.h>
 #include <winapi/type_description.h>
 
 #include "stream_source.h"
@@ -26,16 +26,15 @@
 namespace winapi {
 namespace imapi2fs {
 
-class BootOptionsObject final : public DispatchImpl<IBootOptions> {
+using BootOptionsBase = ComObjectOn<DispatchImpl<IBootOptions>, IBootOptions,
+                                    IID_IDispatch, IID_IBootOptions>;
+
+class BootOptionsObject final : public BootOptionsBase {
  public:
   BootOptionsObject();
 
   // Ours, or null for any other object.
   static BootOptionsObject* FromInterface(IBootOptions* options);
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
 
   STDMETHODIMP get_BootImage(IStream** pVal) override;
   STDMETHODIMP get_Manufacturer(BSTR* pVal) override;
@@ -55,9 +54,8 @@ class BootOptionsObject final : public DispatchImpl<IBootOptions> {
   bool EngineOptions(iso9660::BootOptions* out) const;
 
  private:
-  ~BootOptionsObject() = default;
+  ~BootOptionsObject() override = default;
 
-  std::atomic<ULONG> references_{1};
   mutable std::mutex mutex_;
   std::shared_ptr<StreamSource> image_;
   std::wstring manufacturer_;

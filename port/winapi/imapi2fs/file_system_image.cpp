@@ -16,7 +16,6 @@
 #include <imapi2fs.h>
 #include <imapi2fserror.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -25,6 +24,7 @@
 #include <iso9660/image.h>
 #include <iso9660/options.h>
 #include <iso9660/tree.h>
+#include <winapi/com_object.h>
 #include <winapi/imapi2fs_classes.h>
 #include <winapi/path.h>
 #include <winapi/type_description.h>
@@ -107,29 +107,13 @@ HRESULT NotOffered(T* out) {
 
 const TypeDescription kImageDescription(IID_IFileSystemImage, L"IFileSystemImage", nullptr, 0);
 
-class FileSystemImage final : public DispatchImpl<IFileSystemImage> {
- public:
-  FileSystemImage()
-      : DispatchImpl<IFileSystemImage>(kImageDescription), tree_(std::make_shared<FsiTree>()) {
-    tree_->root->created = tree_->root->accessed = tree_->root->modified = NowStamp();
-  }
+using ImageObject = ComObjectOn<DispatchImpl<IFileSystemImage>, IFileSystemImage,
+                                IID_IDispatch, IID_IFileSystemImage>;
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, IID_IFileSystemImage)) {
-      *ppv = static_cast<IFileSystemImage*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
+class FileSystemImage final : public ImageObject {
+ public:
+  FileSystemImage() : ImageObject(kImageDescription), tree_(std::make_shared<FsiTree>()) {
+    tree_->root->created = tree_->root->accessed = tree_->root->modified = NowStamp();
   }
 
   STDMETHODIMP get_Root(IFsiDirectoryItem** pVal) override {
@@ -320,7 +304,7 @@ class FileSystemImage final : public DispatchImpl<IFileSystemImage> {
   }
 
  private:
-  ~FileSystemImage() {
+  ~FileSystemImage() override {
     if (boot_ != nullptr) boot_->Release();
   }
 
@@ -345,7 +329,6 @@ class FileSystemImage final : public DispatchImpl<IFileSystemImage> {
   }
 
   const std::shared_ptr<FsiTree> tree_;
-  std::atomic<ULONG> references_{1};
 
   std::mutex mutex_;  // the settings below
   FsiFileSystems to_create_ = kSupported;
@@ -405,11 +388,7 @@ HRESULT CreateMsftFileSystemImage(IUnknown* outer, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  auto* made = new (std::nothrow) imapi2fs::FileSystemImage();
-  if (made == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = made->QueryInterface(riid, ppv);
-  made->Release();
-  return hr;
+  return HandOut(new (std::nothrow) imapi2fs::FileSystemImage(), riid, ppv);
 }
 
 }  // namespace winapi

@@ -4,10 +4,10 @@
 #include <shlwapi.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <new>
 
 #include <winapi/clock.h>
+#include <winapi/com_object.h>
 #include <winapi/errors.h>
 #include <winapi/path.h>
 #include <winapi/type_description.h>
@@ -83,20 +83,17 @@ const TypeDescription kFileDescription(IID_IFsiFileItem, L"IFsiFileItem", nullpt
 
 // What both kinds of item share: identity, reference count, name, path,
 // times and the hidden flag.
-template <class Interface>
-class Item : public DispatchImpl<Interface> {
+template <class Interface, const IID& kOwnIid>
+class Item : public ComObjectOn<DispatchImpl<Interface>, Interface, IID_IDispatch,
+                                IID_IFsiItem, kOwnIid> {
  public:
   Item(const TypeDescription& description, std::shared_ptr<FsiTree> tree,
        std::shared_ptr<FsiNode> node)
-      : DispatchImpl<Interface>(description), tree_(std::move(tree)), node_(std::move(node)) {}
-  virtual ~Item() = default;
-
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+      : ComObjectOn<DispatchImpl<Interface>, Interface, IID_IDispatch, IID_IFsiItem, kOwnIid>(
+            description),
+        tree_(std::move(tree)),
+        node_(std::move(node)) {}
+  ~Item() override = default;
 
   STDMETHODIMP get_Name(BSTR* pVal) override { return GiveText(node_->name, pVal); }
   STDMETHODIMP get_FullPath(BSTR* pVal) override {
@@ -146,18 +143,6 @@ class Item : public DispatchImpl<Interface> {
   const std::shared_ptr<FsiNode>& node() const { return node_; }
 
  protected:
-  HRESULT Answer(REFIID riid, REFIID own, void** ppv) {
-    if (ppv == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, IID_IFsiItem) || IsEqualIID(riid, own)) {
-      *ppv = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-
   const std::shared_ptr<FsiTree> tree_;
   const std::shared_ptr<FsiNode> node_;
 
@@ -175,18 +160,12 @@ class Item : public DispatchImpl<Interface> {
     (*node_).*field = t;
     return S_OK;
   }
-
-  std::atomic<ULONG> references_{1};
 };
 
-class FileItem final : public Item<IFsiFileItem> {
+class FileItem final : public Item<IFsiFileItem, IID_IFsiFileItem> {
  public:
   FileItem(std::shared_ptr<FsiTree> tree, std::shared_ptr<FsiNode> node)
       : Item(kFileDescription, std::move(tree), std::move(node)) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    return Answer(riid, IID_IFsiFileItem, ppv);
-  }
 
   STDMETHODIMP get_DataSize(LONGLONG* pVal) override {
     if (pVal == nullptr) return E_POINTER;
@@ -238,14 +217,10 @@ class FileItem final : public Item<IFsiFileItem> {
   }
 };
 
-class DirectoryItem final : public Item<IFsiDirectoryItem> {
+class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem> {
  public:
   DirectoryItem(std::shared_ptr<FsiTree> tree, std::shared_ptr<FsiNode> node)
       : Item(kDirectoryDescription, std::move(tree), std::move(node)) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    return Answer(riid, IID_IFsiDirectoryItem, ppv);
-  }
 
   STDMETHODIMP get__NewEnum(IEnumVARIANT** NewEnum) override {
     if (NewEnum != nullptr) *NewEnum = nullptr;

@@ -1,8 +1,8 @@
 #include "dom_lists.h"
 
+#include <winapi/com_object.h>
 #include <winapi/type_description.h>
 
-#include <atomic>
 #include <new>
 #include <string>
 #include <utility>
@@ -14,42 +14,40 @@ namespace winapi {
 namespace msxml {
 namespace {
 
-// Reference counting and QueryInterface for a collection answering
-// `Interface` besides IUnknown and IDispatch.
-template <class Interface>
-class Collection : public DispatchImpl<Interface> {
+// A collection answering `Interface` (whose IID is `kIid`) besides IUnknown
+// and IDispatch.
+template <class Interface, const IID& kIid>
+class Collection
+    : public ComObjectOn<DispatchImpl<Interface>, Interface, IID_IDispatch, kIid> {
  public:
-  Collection(const IID& iid, std::shared_ptr<DomTree> tree)
-      : DispatchImpl<Interface>(kNoDispatchMembers),
-        iid_(iid),
+  explicit Collection(std::shared_ptr<DomTree> tree)
+      : ComObjectOn<DispatchImpl<Interface>, Interface, IID_IDispatch, kIid>(
+            kNoDispatchMembers),
         tree_(std::move(tree)) {}
-  Collection(const Collection&) = delete;
-  Collection& operator=(const Collection&) = delete;
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, iid_)) {
-      *ppv = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT InvokeMember(const DispatchMember&, WORD, VARIANT*, UINT,
                        VARIANT*) override {
     return DISP_E_MEMBERNOTFOUND;
   }
 
+  // The cursor both kinds of list walk with nextNode; it moves only past
+  // an item that was there.
+  STDMETHODIMP nextNode(IXMLDOMNode** item) override {
+    const HRESULT hr = this->get_item(cursor_, item);
+    if (hr == S_OK) ++cursor_;
+    return hr;
+  }
+  STDMETHODIMP reset() override {
+    cursor_ = 0;
+    return S_OK;
+  }
+  STDMETHODIMP get__newEnum(IUnknown** out) override {
+    if (out != nullptr) *out = nullptr;
+    return E_NOTIMPL;
+  }
+
  protected:
-  virtual ~Collection() = default;
+  ~Collection() override = default;
 
   // Item `index` of a list whose items `at(i)` gives (null past the end).
   template <class At>
@@ -60,12 +58,8 @@ class Collection : public DispatchImpl<Interface> {
     return WrapNode(tree_, node, out);
   }
 
-  const IID& iid_;
   std::shared_ptr<DomTree> tree_;
   LONG cursor_ = 0;
-
- private:
-  std::atomic<ULONG> references_{1};
 };
 
 xmlNodePtr NthAttribute(xmlNodePtr element, LONG index) {
@@ -74,10 +68,10 @@ xmlNodePtr NthAttribute(xmlNodePtr element, LONG index) {
   return reinterpret_cast<xmlNodePtr>(at);
 }
 
-class ChildList final : public Collection<IXMLDOMNodeList> {
+class ChildList final : public Collection<IXMLDOMNodeList, IID_IXMLDOMNodeList> {
  public:
   ChildList(std::shared_ptr<DomTree> tree, xmlNodePtr parent)
-      : Collection(IID_IXMLDOMNodeList, std::move(tree)), parent_(parent) {}
+      : Collection(std::move(tree)), parent_(parent) {}
 
   STDMETHODIMP get_item(LONG index, IXMLDOMNode** item) override {
     return Item(index, item,
@@ -90,28 +84,15 @@ class ChildList final : public Collection<IXMLDOMNodeList> {
     *length = count;
     return S_OK;
   }
-  STDMETHODIMP nextNode(IXMLDOMNode** item) override {
-    const HRESULT hr = get_item(cursor_, item);
-    if (hr == S_OK) ++cursor_;
-    return hr;
-  }
-  STDMETHODIMP reset() override {
-    cursor_ = 0;
-    return S_OK;
-  }
-  STDMETHODIMP get__newEnum(IUnknown** out) override {
-    if (out != nullptr) *out = nullptr;
-    return E_NOTIMPL;
-  }
 
  private:
   const xmlNodePtr parent_;
 };
 
-class SnapshotList final : public Collection<IXMLDOMNodeList> {
+class SnapshotList final : public Collection<IXMLDOMNodeList, IID_IXMLDOMNodeList> {
  public:
   SnapshotList(std::shared_ptr<DomTree> tree, std::vector<xmlNodePtr> nodes)
-      : Collection(IID_IXMLDOMNodeList, std::move(tree)),
+      : Collection(std::move(tree)),
         nodes_(std::move(nodes)) {}
 
   STDMETHODIMP get_item(LONG index, IXMLDOMNode** item) override {
@@ -124,28 +105,16 @@ class SnapshotList final : public Collection<IXMLDOMNodeList> {
     *length = static_cast<LONG>(nodes_.size());
     return S_OK;
   }
-  STDMETHODIMP nextNode(IXMLDOMNode** item) override {
-    const HRESULT hr = get_item(cursor_, item);
-    if (hr == S_OK) ++cursor_;
-    return hr;
-  }
-  STDMETHODIMP reset() override {
-    cursor_ = 0;
-    return S_OK;
-  }
-  STDMETHODIMP get__newEnum(IUnknown** out) override {
-    if (out != nullptr) *out = nullptr;
-    return E_NOTIMPL;
-  }
 
  private:
   const std::vector<xmlNodePtr> nodes_;
 };
 
-class AttributeMap final : public Collection<IXMLDOMNamedNodeMap> {
+class AttributeMap final
+    : public Collection<IXMLDOMNamedNodeMap, IID_IXMLDOMNamedNodeMap> {
  public:
   AttributeMap(std::shared_ptr<DomTree> tree, xmlNodePtr element)
-      : Collection(IID_IXMLDOMNamedNodeMap, std::move(tree)),
+      : Collection(std::move(tree)),
         element_(element) {}
 
   STDMETHODIMP getNamedItem(BSTR name, IXMLDOMNode** item) override {
@@ -204,19 +173,6 @@ class AttributeMap final : public Collection<IXMLDOMNamedNodeMap> {
     if (found == nullptr) return S_FALSE;
     tree_->Detach(found);
     return item != nullptr ? WrapNode(tree_, found, item) : S_OK;
-  }
-  STDMETHODIMP nextNode(IXMLDOMNode** item) override {
-    const HRESULT hr = get_item(cursor_, item);
-    if (hr == S_OK) ++cursor_;
-    return hr;
-  }
-  STDMETHODIMP reset() override {
-    cursor_ = 0;
-    return S_OK;
-  }
-  STDMETHODIMP get__newEnum(IUnknown** out) override {
-    if (out != nullptr) *out = nullptr;
-    return E_NOTIMPL;
   }
 
  private:

@@ -141,19 +141,31 @@ LSTATUS CopyName(const std::wstring& name, LPWSTR out, LPDWORD count) {
   return ERROR_SUCCESS;
 }
 
+// The key behind `handle` in *base, and the key `sub_key` names below it
+// in *target; *same is whether `sub_key` names no further key.
+LSTATUS ResolveSubKey(HKEY handle, LPCWSTR sub_key, OpenKey* base, KeyPath* target,
+                      bool* same) {
+  LSTATUS code = ResolveHandle(handle, base);
+  if (code != ERROR_SUCCESS) return code;
+  std::vector<std::wstring> names;
+  code = SplitSubKey(sub_key, &names);
+  if (code != ERROR_SUCCESS) return code;
+  *target = base->path;
+  target->names.insert(target->names.end(), names.begin(), names.end());
+  *same = names.empty();
+  return ERROR_SUCCESS;
+}
+
 // Deletes the key at base + lpSubKey: `tree` with everything below it,
 // otherwise only a key without subkeys.
 LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree) {
   OpenKey base;
-  LSTATUS code = ResolveHandle(hKey, &base);
+  KeyPath target;
+  bool same = false;
+  const LSTATUS code = ResolveSubKey(hKey, lpSubKey, &base, &target, &same);
   if (code != ERROR_SUCCESS) return code;
-  std::vector<std::wstring> names;
-  code = SplitSubKey(lpSubKey, &names);
-  if (code != ERROR_SUCCESS) return code;
-  KeyPath target = base.path;
-  target.names.insert(target.names.end(), names.begin(), names.end());
-  const bool whole_content = tree && names.empty();
-  if (!whole_content && (target.names.empty() || (names.empty() && IsRootHandle(hKey)))) {
+  const bool whole_content = tree && same;
+  if (!whole_content && (target.names.empty() || (same && IsRootHandle(hKey)))) {
     return ERROR_ACCESS_DENIED;  // a root cannot go
   }
   return HiveStore::Instance().Change([&](Hive* hive, bool* changed) -> LSTATUS {
@@ -192,7 +204,7 @@ using winapi::registry::Key;
 using winapi::registry::KeyPath;
 using winapi::registry::OpenKey;
 using winapi::registry::ResolveHandle;
-using winapi::registry::SplitSubKey;
+using winapi::registry::ResolveSubKey;
 using winapi::registry::Value;
 using winapi::registry::ValueName;
 
@@ -203,16 +215,15 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/,
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   OpenKey base;
-  LSTATUS code = ResolveHandle(hKey, &base);
+  OpenKey target;
+  bool same = false;
+  LSTATUS code = ResolveSubKey(hKey, lpSubKey, &base, &target.path, &same);
   if (code != ERROR_SUCCESS) return code;
-  std::vector<std::wstring> names;
-  code = SplitSubKey(lpSubKey, &names);
-  if (code != ERROR_SUCCESS) return code;
-  OpenKey target{base.path, samDesired, base.predefined && names.empty()};
-  target.path.names.insert(target.path.names.end(), names.begin(), names.end());
+  target.access = samDesired;
+  target.predefined = base.predefined && same;
   code = HiveStore::Instance().Read([&](const Hive& hive, FILETIME) -> LSTATUS {
     if (!FindBase(hive, base)) return ERROR_KEY_DELETED;
-    if (names.empty()) return ERROR_SUCCESS;
+    if (same) return ERROR_SUCCESS;
     return hive.Find(target.path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
   if (code != ERROR_SUCCESS) return code;
@@ -228,13 +239,16 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/,
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   OpenKey base;
-  LSTATUS code = ResolveHandle(hKey, &base);
+  OpenKey target;
+  bool same = false;
+  LSTATUS code = ResolveSubKey(hKey, lpSubKey, &base, &target.path, &same);
   if (code != ERROR_SUCCESS) return code;
-  std::vector<std::wstring> names;
-  code = SplitSubKey(lpSubKey, &names);
-  if (code != ERROR_SUCCESS) return code;
-  OpenKey target{base.path, samDesired, base.predefined && names.empty()};
-  target.path.names.insert(target.path.names.end(), names.begin(), names.end());
+  target.access = samDesired;
+  target.predefined = base.predefined && same;
+  // The file could not be read back with a deeper key in it.
+  if (target.path.names.size() > winapi::registry::kMaxKeyDepth) {
+    return ERROR_INVALID_PARAMETER;
+  }
   bool created = false;
   // Most calls open what exists (a server registering itself again):
   // answer those from the cache without taking the file's lock.

@@ -119,15 +119,6 @@ HRESULT ScriptedWriter::DoBurnOnTheFly(const PathList& sources,
   return Answer(call);
 }
 
-std::vector<std::string> RecordingCallBack::Codes() const {
-  std::vector<std::string> codes;
-  for (const Event& event : events) {
-    codes.push_back(std::to_string(event.code) + "/" +
-                    std::to_string(event.info.nStatus));
-  }
-  return codes;
-}
-
 LogCapture::LogCapture(const TempDir& dir) {
   qvlib::CQVLog* log = qvlib::CQVLog::GetInstance();
   log->m_fileName.Empty();

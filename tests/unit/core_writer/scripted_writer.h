@@ -11,6 +11,7 @@
 
 #include <zarazod/qvwriter.h>
 
+#include "recording_callback.h"
 #include "test_support.h"
 
 namespace zztest {
@@ -80,24 +81,6 @@ class ScriptedWriter : public qvlib::CQVWriter {
 
   std::map<std::string, std::deque<HRESULT>> script_;
   std::map<std::string, std::function<HRESULT()>> hooks_;
-};
-
-// Keeps a copy of every event and its record; answers `answer`.
-class RecordingCallBack : public qvlib::CQVWriterCallBack {
- public:
-  struct Event {
-    int code;
-    qvlib::WriterEventInfo info;
-  };
-  int OnEvent(int nEvent, qvlib::WriterEventInfo* pInfo) override {
-    events.push_back({nEvent, *pInfo});
-    return answer;
-  }
-  // "code/status" for each event, for compact comparisons.
-  std::vector<std::string> Codes() const;
-
-  std::vector<Event> events;
-  int answer = 0;
 };
 
 // Points the process log at a file of its own in `dir` for the object's

@@ -14,6 +14,7 @@
 #include <iso9660/reader.h>
 #include <winapi/clock.h>
 #include <winapi/com_ptr.h>
+#include <winapi/memory_stream.h>
 
 #include "test_support.h"
 
@@ -352,6 +353,24 @@ TEST_F(FileSystemImageTest, ResultStreamSeeksAndStats) {
   at.QuadPart = -1;
   EXPECT_EQ(stream->Seek(at, STREAM_SEEK_SET, nullptr), STG_E_INVALIDFUNCTION);
   EXPECT_EQ(stream->Write(head, 1, nullptr), STG_E_ACCESSDENIED);
+
+  // The whole image copies out from a clone's position, the descriptor
+  // landing where the image has it.
+  at.QuadPart = 0;
+  ASSERT_EQ(stream->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
+  ComPtr<IStream> clone;
+  ASSERT_EQ(stream->Clone(clone.GetAddressOf()), S_OK);
+  ComPtr<IStream> copy;
+  ASSERT_EQ(winapi::CreateMemoryStream(nullptr, 0, copy.GetAddressOf()), S_OK);
+  ULARGE_INTEGER all, read, written;
+  all.QuadPart = ~0ull;
+  ASSERT_EQ(clone->CopyTo(copy.Get(), all, &read, &written), S_OK);
+  EXPECT_EQ(read.QuadPart, stat.cbSize.QuadPart);
+  EXPECT_EQ(written.QuadPart, stat.cbSize.QuadPart);
+  at.QuadPart = 16 * 2048;
+  ASSERT_EQ(copy->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
+  ASSERT_EQ(copy->Read(head, 6, &got), S_OK);
+  EXPECT_EQ(std::string(head + 1, 5), "CD001");
 
   // A limit the image does not fit.
   ASSERT_EQ(image_->put_FreeMediaBlocks(blocks - 1), S_OK);

@@ -16,24 +16,6 @@ std::unique_ptr<iso9660::Reader> OpenImage(const std::string& path) {
 
 }  // namespace
 
-int RecordingCallBack::OnEvent(int nEvent, qvlib::WriterEventInfo* pInfo) {
-  events.push_back({nEvent, *pInfo});
-  if (hook) hook(events.back());
-  return 0;
-}
-
-std::vector<std::string> RecordingCallBack::Codes(const std::vector<int>& only) const {
-  std::vector<std::string> codes;
-  for (const Event& event : events) {
-    for (int code : only) {
-      if (code == event.code) {
-        codes.push_back(std::to_string(event.code) + "/" + std::to_string(event.info.nStatus));
-      }
-    }
-  }
-  return codes;
-}
-
 std::vector<std::string> Listing(const std::string& image_path) {
   std::vector<std::string> out;
   auto reader = OpenImage(image_path);
@@ -74,17 +56,13 @@ HRESULT DumpStream(IStream* stream, const std::string& path) {
 }
 
 void OnTheFlyTest::SetUp() {
-  winapi::clock::UseVirtualTime(winapi::clock::FromUnixSeconds(1766059200));
-  unsetenv(optical::kDrivesEnvironmentVariable);
-  optical::Machine::Get().Clear();
+  WriterTestBase::SetUp();
   com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 }
 
 void OnTheFlyTest::TearDown() {
-  manager_.Release();
-  optical::Machine::Get().Clear();
+  WriterTestBase::TearDown();
   if (com_) CoUninitialize();
-  winapi::clock::UseRealTime();
 }
 
 void OnTheFlyTest::MakeSources() {
@@ -94,33 +72,6 @@ void OnTheFlyTest::MakeSources() {
   zztest::WriteFileBytes(dir_.File("Data/Photos/a.jpg"), "A");
   zztest::WriteFileBytes(dir_.File("Data/Photos/sub/b.jpg"), "B");
   zztest::WriteFileBytes(dir_.File("Data/Music/m.mp3"), "M");
-}
-
-optical::DriveDescription OnTheFlyTest::Drive(wchar_t letter) const {
-  optical::DriveDescription drive = optical::DescribeDrive(letter, dir_.path());
-  drive.medium = optical::kProfileDvdDashRecordable;
-  return drive;
-}
-
-void OnTheFlyTest::Detect(const std::vector<optical::DriveDescription>& drives) {
-  optical::DrivesFileError error;
-  ASSERT_TRUE(optical::Machine::Get().Install(drives, &error)) << zztest::Utf8(error.message);
-  ASSERT_EQ(S_OK, manager_.CreateManager());
-  ASSERT_EQ(S_OK, manager_.Create());
-}
-
-qvlib::CQVIMAPIWriter* OnTheFlyTest::Writer(size_t index) {
-  if (index >= manager_.m_writers.size()) {
-    ADD_FAILURE() << "no writer " << index;
-    return nullptr;
-  }
-  auto* writer = static_cast<qvlib::CQVIMAPIWriter*>(manager_.m_writers[index]);
-  writer->m_pCallBack = &callback_;
-  return writer;
-}
-
-std::shared_ptr<optical::Drive> OnTheFlyTest::DriveAt(wchar_t letter) const {
-  return optical::Machine::Get().FindByLetter(letter);
 }
 
 }  // namespace zzonthefly

@@ -9,7 +9,6 @@
 
 #include <objbase.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,24 +20,12 @@
 #include "imapi/qvimapiwriter.h"
 #include "process_log.h"
 #include "test_support.h"
+#include "writer_test_base.h"
 
 namespace zzonthefly {
 
 namespace optical = winapi::optical;
-
-class RecordingCallBack : public qvlib::CQVWriterCallBack {
- public:
-  int OnEvent(int nEvent, qvlib::WriterEventInfo* pInfo) override;
-  // "code/status" of the events with these codes.
-  std::vector<std::string> Codes(const std::vector<int>& only) const;
-
-  struct Event {
-    int code;
-    qvlib::WriterEventInfo info;
-  };
-  std::vector<Event> events;
-  std::function<void(const Event&)> hook;
-};
+using zztest::RecordingCallBack;
 
 // Every entry of an image's Joliet tree, depth first: "dir/" for a
 // directory, "path=bytes" for a file; empty with a failure recorded when
@@ -49,8 +36,9 @@ std::string VolumeName(const std::string& image_path);
 // Reads `stream` to its end into `path`; the first failing Read's result.
 HRESULT DumpStream(IStream* stream, const std::string& path);
 
-class OnTheFlyTest : public ::testing::Test {
+class OnTheFlyTest : public zztest::WriterTestBase {
  protected:
+  OnTheFlyTest() : WriterTestBase(1766059200) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -61,16 +49,6 @@ class OnTheFlyTest : public ::testing::Test {
   void MakeSources();
   std::wstring Win(const std::string& relative) const { return dir_.WinPath(relative); }
 
-  // A drive at `letter` with a blank DVD-R whose image is in dir_.
-  optical::DriveDescription Drive(wchar_t letter = L'E') const;
-  void Detect(const std::vector<optical::DriveDescription>& drives);
-  qvlib::CQVIMAPIWriter* Writer(size_t index = 0);
-  std::shared_ptr<optical::Drive> DriveAt(wchar_t letter) const;
-
-  zztest::TempDir dir_;
-  zztest::ProcessLogCapture log_;
-  qvlib::CQVIMAPIManager manager_;
-  RecordingCallBack callback_;
   bool com_ = false;
 };
 

@@ -167,6 +167,28 @@ TEST(PathMapping, NamesThatAreNotUtf8RoundTrip) {
   EXPECT_EQ(fstest::ReadAll(file.get()), "odd");
 }
 
+// Only well-formed UTF-8 becomes characters; every byte of anything else
+// (overlong forms, encoded surrogates, values past U+10FFFF, a sequence cut
+// short) is escaped on its own, so the name comes back byte for byte.
+TEST(PathMapping, IllFormedSequencesEscapeBytewise) {
+  struct Case {
+    std::string bytes;
+    std::wstring name;
+  } cases[] = {
+      {"\xC3\xA4", L"\u00E4"},
+      {"\xF0\x9F\x98\x80", std::wstring(1, static_cast<wchar_t>(0x1F600))},
+      {"\xC0\xAF", L"\xDCC0\xDCAF"},                // overlong '/'
+      {"\xE0\x80\xAF", L"\xDCE0\xDC80\xDCAF"},     // overlong, three bytes
+      {"\xED\xA0\x80", L"\xDCED\xDCA0\xDC80"},     // U+D800
+      {"\xF4\x90\x80\x80", L"\xDCF4\xDC90\xDC80\xDC80"},  // past U+10FFFF
+      {"a\xE6\x97", L"a\xDCE6\xDC97"},               // cut short at the end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(winapi::NameFromUtf8(c.bytes), c.name) << zztest::Utf8(c.name);
+    EXPECT_EQ(winapi::NameToUtf8(c.name), c.bytes);
+  }
+}
+
 TEST(PathMapping, FullPathNamesAreTextOnly) {
   zztest::TempDir dir;
   fstest::ScopedChdir cwd(dir.path());

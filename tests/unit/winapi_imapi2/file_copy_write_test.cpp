@@ -27,7 +27,7 @@ using winapi::INativeFileStream;
 // only when `native`, so that one file is written both ways; `descriptor`
 // (when not -2) is offered instead of the file's, and `claim_extra` bytes
 // more than the file holds are claimed by Stat.
-class RelayStream final : public IStream, public INativeFileStream {
+class RelayStream final : public ReadOnlyStream<IStream>, public INativeFileStream {
  public:
   RelayStream(IStream* inner, bool native) : inner_(inner), native_(native) {}
   int reads = 0;
@@ -63,32 +63,15 @@ class RelayStream final : public IStream, public INativeFileStream {
     ++reads;
     return inner_->Read(pv, cb, read);
   }
-  STDMETHODIMP Write(const void*, ULONG, ULONG*) override {
-    return STG_E_ACCESSDENIED;
-  }
   STDMETHODIMP Seek(LARGE_INTEGER move, DWORD origin,
                     ULARGE_INTEGER* position) override {
     return inner_->Seek(move, origin, position);
-  }
-  STDMETHODIMP SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-  STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
-                      ULARGE_INTEGER*) override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP Commit(DWORD) override { return S_OK; }
-  STDMETHODIMP Revert() override { return S_OK; }
-  STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
   }
   STDMETHODIMP Stat(STATSTG* stat, DWORD flags) override {
     const HRESULT hr = inner_->Stat(stat, flags);
     if (SUCCEEDED(hr)) stat->cbSize.QuadPart += claim_extra;
     return hr;
   }
-  STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
 
  private:
   IStream* const inner_;

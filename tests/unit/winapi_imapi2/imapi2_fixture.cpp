@@ -10,23 +10,6 @@ std::string Pattern(uint64_t size) {
   return data;
 }
 
-STDMETHODIMP PatternStream::QueryInterface(REFIID riid, void** ppv) {
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IStream) ||
-      IsEqualIID(riid, IID_ISequentialStream)) {
-    *ppv = static_cast<IStream*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) PatternStream::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 STDMETHODIMP PatternStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
   if (pcbRead) *pcbRead = 0;
   const uint64_t end = size_ - short_by;
@@ -55,22 +38,6 @@ STDMETHODIMP PatternStream::Stat(STATSTG* stat, DWORD) {
   stat->type = STGTY_STREAM;
   stat->cbSize.QuadPart = size_;
   return S_OK;
-}
-
-STDMETHODIMP DispatchOnlySink::QueryInterface(REFIID riid, void** ppv) {
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
-    *ppv = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) DispatchOnlySink::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
 }
 
 namespace {
@@ -200,8 +167,13 @@ DWORD Imapi2Test::Advise(IDiscFormat2Data* format, IUnknown* sink) {
   return cookie;
 }
 
-std::vector<LONG> Longs(SAFEARRAY* array) {
-  std::vector<LONG> values;
+namespace {
+
+// The elements of a VARIANT array, each of type `vt`, as `value` reads
+// them; the array is destroyed.
+template <class T, class Value>
+std::vector<T> Elements(SAFEARRAY* array, VARTYPE vt, Value value_of) {
+  std::vector<T> values;
   if (array == nullptr) return values;
   LONG low = 0, high = -1;
   SafeArrayGetLBound(array, 1, &low);
@@ -210,30 +182,24 @@ std::vector<LONG> Longs(SAFEARRAY* array) {
     VARIANT value;
     VariantInit(&value);
     EXPECT_EQ(SafeArrayGetElement(array, &i, &value), S_OK);
-    EXPECT_EQ(value.vt, VT_I4);
-    values.push_back(value.lVal);
+    EXPECT_EQ(value.vt, vt);
+    values.push_back(value_of(value));
     VariantClear(&value);
   }
   SafeArrayDestroy(array);
   return values;
 }
 
+}  // namespace
+
+std::vector<LONG> Longs(SAFEARRAY* array) {
+  return Elements<LONG>(array, VT_I4, [](const VARIANT& v) { return v.lVal; });
+}
+
 std::vector<std::wstring> Texts(SAFEARRAY* array) {
-  std::vector<std::wstring> values;
-  if (array == nullptr) return values;
-  LONG low = 0, high = -1;
-  SafeArrayGetLBound(array, 1, &low);
-  SafeArrayGetUBound(array, 1, &high);
-  for (LONG i = low; i <= high; ++i) {
-    VARIANT value;
-    VariantInit(&value);
-    EXPECT_EQ(SafeArrayGetElement(array, &i, &value), S_OK);
-    EXPECT_EQ(value.vt, VT_BSTR);
-    values.push_back(value.bstrVal ? value.bstrVal : L"");
-    VariantClear(&value);
-  }
-  SafeArrayDestroy(array);
-  return values;
+  return Elements<std::wstring>(array, VT_BSTR, [](const VARIANT& v) {
+    return std::wstring(v.bstrVal ? v.bstrVal : L"");
+  });
 }
 
 std::wstring Take(BSTR text) {

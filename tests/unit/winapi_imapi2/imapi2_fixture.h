@@ -11,13 +11,13 @@
 #include <objbase.h>
 #include <imapi2.h>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <winapi/clock.h>
+#include <winapi/com_object.h>
 #include <winapi/com_ptr.h>
 #include <winapi/optical/machine.h>
 
@@ -35,26 +35,14 @@ inline char PatternByte(uint64_t i) {
 }
 std::string Pattern(uint64_t size);
 
-// An IStream of `size` pattern bytes, produced as it is read. With
-// fail_at, the Read that would pass that offset fails with `failure`;
-// with short_by, the stream ends that many bytes before the size Stat
-// reports.
-class PatternStream final : public IStream {
+// The IStream calls a read-only test stream refuses or ignores, over
+// `Base` (IStream itself, or a class that also gives it IUnknown).
+template <class Base>
+class ReadOnlyStream : public Base {
  public:
-  explicit PatternStream(uint64_t size) : size_(size) {}
-  uint64_t fail_at = UINT64_MAX;
-  HRESULT failure = E_FAIL;
-  uint64_t short_by = 0;
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP Read(void* pv, ULONG cb, ULONG* pcbRead) override;
   STDMETHODIMP Write(const void*, ULONG, ULONG*) override {
     return STG_E_ACCESSDENIED;
   }
-  STDMETHODIMP Seek(LARGE_INTEGER move, DWORD origin,
-                    ULARGE_INTEGER* position) override;
   STDMETHODIMP SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
   STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
                       ULARGE_INTEGER*) override {
@@ -68,14 +56,31 @@ class PatternStream final : public IStream {
   STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
     return STG_E_INVALIDFUNCTION;
   }
-  STDMETHODIMP Stat(STATSTG* stat, DWORD) override;
   STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
+};
+
+// An IStream of `size` pattern bytes, produced as it is read. With
+// fail_at, the Read that would pass that offset fails with `failure`;
+// with short_by, the stream ends that many bytes before the size Stat
+// reports.
+class PatternStream final
+    : public ReadOnlyStream<
+          winapi::ComObject<IStream, IID_ISequentialStream, IID_IStream>> {
+ public:
+  explicit PatternStream(uint64_t size) : size_(size) {}
+  uint64_t fail_at = UINT64_MAX;
+  HRESULT failure = E_FAIL;
+  uint64_t short_by = 0;
+
+  STDMETHODIMP Read(void* pv, ULONG cb, ULONG* pcbRead) override;
+  STDMETHODIMP Seek(LARGE_INTEGER move, DWORD origin,
+                    ULARGE_INTEGER* position) override;
+  STDMETHODIMP Stat(STATSTG* stat, DWORD) override;
 
  private:
-  ~PatternStream() = default;
+  ~PatternStream() override = default;
   const uint64_t size_;
   uint64_t position_ = 0;
-  std::atomic<ULONG> references_{1};
 };
 
 // One Update as a sink saw it.
@@ -88,7 +93,7 @@ struct Report {
 
 // A sink that answers only IUnknown and IDispatch, as a script's does, and
 // reads the progress object through its IDispatch by name.
-class DispatchOnlySink final : public IDispatch {
+class DispatchOnlySink final : public winapi::ComObject<IDispatch, IID_IDispatch> {
  public:
   std::vector<Report> reports;
   // Called with each report and the writer, after it is recorded.
@@ -96,9 +101,6 @@ class DispatchOnlySink final : public IDispatch {
   // Update calls that were not DISPID 0x200 with two VT_DISPATCH arguments.
   int malformed = 0;
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override;
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
     *count = 0;
     return S_OK;
@@ -115,7 +117,6 @@ class DispatchOnlySink final : public IDispatch {
                       UINT* arg_error) override;
 
  private:
-  std::atomic<ULONG> references_{1};
   std::mutex mutex_;
 };
 

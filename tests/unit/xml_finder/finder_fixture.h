@@ -13,25 +13,9 @@
 #include "process_log.h"
 #include "test_support.h"
 #include "xml/cxmlfinder.h"
+#include "xml_test_base.h"
 
 namespace zztest {
-
-struct Releaser {
-  template <typename T>
-  void operator()(T* object) const {
-    if (object != nullptr) object->Release();
-  }
-};
-using Node = std::unique_ptr<qvlib::IQVXmlNode, Releaser>;
-using Attr = std::unique_ptr<qvlib::IQVXmlAttribute, Releaser>;
-
-// The text of a BSTR result, which is freed; null gives "<null>".
-inline std::wstring Take(BSTR text) {
-  if (text == nullptr) return L"<null>";
-  std::wstring out(text, SysStringLen(text));
-  SysFreeString(text);
-  return out;
-}
 
 // What libxml2 writes for a document parsed without a declaration.
 inline std::string Saved(const std::string& body) {
