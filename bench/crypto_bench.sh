@@ -7,8 +7,10 @@
 #                                       64 MiB file in the page cache
 # Prints "ratio " lines: our throughput over the peer's, so above 1 means
 # faster than the peer. The OpenSSL figures use its assembly and, for AES,
-# the processor's AES instructions (a second AES line masks them off); ours
-# are portable C++ with tables.
+# the processor's AES instructions (a further AES line masks them off). Our
+# AES uses those instructions too where the processor has them; the
+# "aes-128-tables" line is our table code forced on in the same run, and
+# "aes-128-16k" enciphers 16 KiB in the cache, as OpenSSL's figure does.
 set -euo pipefail
 build=${1:?usage: crypto_bench.sh BUILD_DIR}
 driver=$build/bench/crypto_bench
@@ -33,8 +35,8 @@ PY
 
 # OpenSSL's machine-readable lines: +F:n:name:v16:v64:v256:v1024:v8192:v16384
 # in bytes per second; the last column is the 16 KiB block.
-openssl_speed() {
-  env ${OPENSSL_ENV:-} openssl speed -provider legacy -provider default -mr -seconds 2 -evp "$1" 2>/dev/null |
+openssl_speed() {  # openssl_speed CIPHER [-decrypt]
+  env ${OPENSSL_ENV:-} openssl speed -provider legacy -provider default -mr -seconds 2 ${2:-} -evp "$1" 2>/dev/null |
     awk -F: '/^\+F:/ {print $NF}' | tail -1
 }
 
@@ -63,10 +65,16 @@ report() {  # report NAME OURS PEER PEER_NAME
 }
 
 report blowfish-ecb "$(ours BM_BlowfishEcb)" "$(openssl_speed bf-ecb)" "openssl bf-ecb"
-report aes-128-ecb "$(ours BM_Aes128Ecb)" "$(openssl_speed aes-128-ecb)" "openssl aes-128-ecb"
-# The same with the processor's AES instructions masked off (OpenSSL's
-# capability variable), a peer that like us works from tables.
-report aes-128-ecb "$(ours BM_Aes128Ecb)" \
+aes128=$(openssl_speed aes-128-ecb)
+report aes-128-ecb "$(ours BM_Aes128Ecb)" "$aes128" "openssl aes-128-ecb"
+report aes-128-16k "$(ours BM_Aes128Ecb16K)" "$aes128" "openssl aes-128-ecb"
+report aes-128-dec "$(ours BM_Aes128EcbDecrypt)" "$(openssl_speed aes-128-ecb -decrypt)" \
+  "openssl aes-128-ecb -decrypt"
+report aes-256-ecb "$(ours BM_Aes256Ecb)" "$(openssl_speed aes-256-ecb)" "openssl aes-256-ecb"
+report aes-128-ecb "$(ours BM_Aes128Ecb)" "$(ours BM_Aes128EcbTables)" "our table code"
+# Our table code against OpenSSL with the processor's AES instructions
+# masked off (its capability variable), a peer that also works from tables.
+report aes-128-tables "$(ours BM_Aes128EcbTables)" \
   "$(OPENSSL_ENV=OPENSSL_ia32cap=~0x200000000000000 openssl_speed aes-128-ecb)" \
   "openssl aes-128-ecb (no AES-NI)"
 report md5 "$(ours BM_Md5)" "$(tool_rate md5sum)" md5sum

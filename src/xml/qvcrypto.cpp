@@ -199,10 +199,8 @@ int CQVCrypto::CryptoEncrypt(void* context, const BYTE* in, BYTE* out,
       aes.nRounds = crypto_detail::AesExpandEncryptKey(k->abKey, k->cbKey,
                                                        aes.adwRoundKeys);
       m_iAesSchedule = 1;
-      for (DWORD at = 0; at < padded; at += 16) {
-        crypto_detail::AesEncryptBlock(aes.adwRoundKeys, aes.nRounds, out + at,
-                                       out + at);
-      }
+      crypto_detail::AesEncryptBlocks(aes.adwRoundKeys, aes.nRounds, out, out,
+                                      padded / 16);
       break;
     }
   }
@@ -246,10 +244,8 @@ int CQVCrypto::CryptoDecrypt(void* context, BYTE* buffer, DWORD length) {
       aes.nRounds = crypto_detail::AesExpandDecryptKey(k->abKey, k->cbKey,
                                                        aes.adwRoundKeys);
       m_iAesSchedule = 0;
-      for (DWORD at = 0; at < length; at += 16) {
-        crypto_detail::AesDecryptBlock(aes.adwRoundKeys, aes.nRounds,
-                                       buffer + at, buffer + at);
-      }
+      crypto_detail::AesDecryptBlocks(aes.adwRoundKeys, aes.nRounds, buffer,
+                                      buffer, length / 16);
       break;
     }
   }

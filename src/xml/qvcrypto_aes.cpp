@@ -87,25 +87,40 @@ uint32_t SubWord(uint32_t w) {
          uint32_t{s[(w >> 8) & 0xFF]} << 8 | s[w & 0xFF];
 }
 
+// FIPS-197 figure 11 for a key of kNk words. Every encryption call computes
+// the schedule again, so the key length is a constant here: the loop then
+// unrolls, the words stay in registers and no division by it is left.
+template <int kNk>
+int ExpandKey(const uint8_t* key, uint32_t* w) {
+  constexpr int kRounds = kNk + 6;
+  constexpr int kTotal = 4 * (kRounds + 1);
+  for (int i = 0; i < kNk; ++i) w[i] = LoadBe32(key + 4 * i);
+  for (int i = kNk; i < kTotal; ++i) {
+    uint32_t temp = w[i - 1];
+    if (i % kNk == 0) {
+      temp = SubWord(Rotr32(temp, 24)) ^
+             uint32_t{kTables.round_constants[i / kNk - 1]} << 24;
+    } else if (kNk > 6 && i % kNk == 4) {
+      temp = SubWord(temp);
+    }
+    w[i] = w[i - kNk] ^ temp;
+  }
+  return kRounds;
+}
+
 }  // namespace
 
 int AesExpandEncryptKey(const uint8_t* key, size_t length, uint32_t* w) {
-  if (length != 16 && length != 24 && length != 32) return 0;
-  const int nk = static_cast<int>(length / 4);
-  const int rounds = nk + 6;
-  const int total = 4 * (rounds + 1);
-  for (int i = 0; i < nk; ++i) w[i] = LoadBe32(key + 4 * i);
-  for (int i = nk; i < total; ++i) {
-    uint32_t temp = w[i - 1];
-    if (i % nk == 0) {
-      temp = SubWord(Rotr32(temp, 24)) ^
-             uint32_t{kTables.round_constants[i / nk - 1]} << 24;
-    } else if (nk > 6 && i % nk == 4) {
-      temp = SubWord(temp);
-    }
-    w[i] = w[i - nk] ^ temp;
+  switch (length) {
+    case 16:
+      return ExpandKey<4>(key, w);
+    case 24:
+      return ExpandKey<6>(key, w);
+    case 32:
+      return ExpandKey<8>(key, w);
+    default:
+      return 0;
   }
-  return rounds;
 }
 
 int AesExpandDecryptKey(const uint8_t* key, size_t length, uint32_t* w) {

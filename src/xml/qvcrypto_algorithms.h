@@ -61,6 +61,33 @@ void AesEncryptBlock(const uint32_t* round_keys, int rounds,
 void AesDecryptBlock(const uint32_t* round_keys, int rounds,
                      const uint8_t in[16], uint8_t out[16]);
 
+// Whole ECB buffers: `blocks` 16-byte blocks from `in` to `out`, which are
+// either the same buffer or do not overlap; no alignment is required. They
+// take the same schedules as the block calls above and give the same bytes,
+// on the processor's AES instructions where it has them.
+void AesEncryptBlocks(const uint32_t* round_keys, int rounds,
+                      const uint8_t* in, uint8_t* out, size_t blocks);
+void AesDecryptBlocks(const uint32_t* round_keys, int rounds,
+                      const uint8_t* in, uint8_t* out, size_t blocks);
+
+// The implementation behind the buffer calls, chosen once per process from
+// what the processor offers.
+enum class AesEngine { kPortable, kHardware };
+bool AesHardwareAvailable();
+AesEngine AesActiveEngine();
+// Lets tests run both engines on one machine. Asking for the hardware where
+// it is missing leaves the portable engine in place. Returns the engine
+// active before the call; other threads may be encrypting meanwhile, since
+// both engines give the same bytes.
+AesEngine SetAesEngineForTesting(AesEngine engine);
+
+// The hardware engine itself, for 10, 12 or 14 rounds; defined on x86-64
+// only and callable only where AesHardwareAvailable() is true.
+void AesNiEncryptBlocks(const uint32_t* round_keys, int rounds,
+                        const uint8_t* in, uint8_t* out, size_t blocks);
+void AesNiDecryptBlocks(const uint32_t* round_keys, int rounds,
+                        const uint8_t* in, uint8_t* out, size_t blocks);
+
 // ---- Check values. Each Update takes and returns the register as it
 // stands between chunks (initial value and final complement are the
 // caller's).

@@ -48,9 +48,6 @@ TEST(AesEngines, HardwareIsChosenWhereTheProcessorHasIt) {
   EXPECT_EQ(crypto_detail::AesHardwareAvailable() ? AesEngine::kHardware
                                                   : AesEngine::kPortable,
             crypto_detail::AesActiveEngine());
-  if (!crypto_detail::AesHardwareAvailable()) {
-    GTEST_SKIP() << "no AES instructions here: only the table code runs";
-  }
 }
 
 // FIPS-197 appendices B and C through CQVCrypto on each engine. Nineteen
