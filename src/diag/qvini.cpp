@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <locale>
 #include <sstream>
+#include <unordered_set>
 
 #include <zarazod/qvfile.h>
 
@@ -18,6 +19,12 @@ std::wstring UpperCase(const wchar_t* name) {
   std::wstring upper(name);
   for (wchar_t& ch : upper) ch = static_cast<wchar_t>(std::towupper(ch));
   return upper;
+}
+
+std::wstring Folded(const std::wstring& name) {
+  std::wstring folded(name);
+  for (wchar_t& ch : folded) ch = static_cast<wchar_t>(std::towlower(ch));
+  return folded;
 }
 
 std::wstring Trimmed(const std::wstring& line) {
@@ -114,6 +121,10 @@ bool CQVIni::Load(const wchar_t* path, bool* isUnicode) {
 
 void CQVIni::Parse(const std::wstring& text) {
   QVIniSection* current = nullptr;
+  // The keys each section holds, folded as _wcsicmp folds them, so that a
+  // file with many keys costs no more than its length to read. Sections
+  // live in the map's nodes, which stay where they are.
+  std::unordered_map<const QVIniSection*, std::unordered_set<std::wstring>> keys;
   size_t begin = 0;
   while (begin <= text.size()) {
     size_t end = text.find(L'\n', begin);
@@ -139,7 +150,7 @@ void CQVIni::Parse(const std::wstring& text) {
     if (equals == std::wstring::npos) continue;
     std::wstring key = line.substr(0, equals);
     // The first definition wins.
-    if (current->Find(key.c_str()) != nullptr) continue;
+    if (!keys[current].insert(Folded(key)).second) continue;
     current->m_values.emplace_back(std::move(key), line.substr(equals + 1));
   }
 }

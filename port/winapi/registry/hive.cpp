@@ -1,7 +1,7 @@
 // The in-memory registry tree.
 #include "hive.h"
 
-#include <algorithm>
+#include <cstddef>
 
 #include <winapi/path.h>
 
@@ -40,31 +40,33 @@ bool Key::RemoveChild(std::wstring_view name) {
 }
 
 const Value* Key::FindValue(std::wstring_view name) const {
-  for (const Value& v : values_) {
-    if (NamesEqualNoCase(v.name, name)) return &v;
-  }
-  return nullptr;
+  auto it = value_places_.find(name);
+  return it == value_places_.end() ? nullptr : &values_[it->second];
 }
 
 bool Key::SetValue(std::wstring_view name, DWORD type, std::vector<BYTE> data) {
-  for (Value& v : values_) {
-    if (NamesEqualNoCase(v.name, name)) {
-      if (v.type == type && v.data == data) return false;
-      v.type = type;
-      v.data = std::move(data);
-      return true;
-    }
+  auto it = value_places_.find(name);
+  if (it != value_places_.end()) {
+    Value& v = values_[it->second];
+    if (v.type == type && v.data == data) return false;
+    v.type = type;
+    v.data = std::move(data);
+    return true;
   }
+  value_places_.emplace(std::wstring(name), values_.size());
   values_.push_back(Value{std::wstring(name), type, std::move(data)});
   return true;
 }
 
 bool Key::RemoveValue(std::wstring_view name) {
-  auto it = std::find_if(values_.begin(), values_.end(), [name](const Value& v) {
-    return NamesEqualNoCase(v.name, name);
-  });
-  if (it == values_.end()) return false;
-  values_.erase(it);
+  auto it = value_places_.find(name);
+  if (it == value_places_.end()) return false;
+  const size_t place = it->second;
+  value_places_.erase(it);
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(place));
+  for (auto& entry : value_places_) {
+    if (entry.second > place) --entry.second;
+  }
   return true;
 }
 

@@ -52,7 +52,10 @@ class Key final {
   // changed.
   bool SetValue(std::wstring_view name, DWORD type, std::vector<BYTE> data);
   bool RemoveValue(std::wstring_view name);
-  void ClearValues() { values_.clear(); }
+  void ClearValues() {
+    values_.clear();
+    value_places_.clear();
+  }
   void ClearChildren() { children_.clear(); }
   const std::vector<Value>& values() const { return values_; }
 
@@ -60,10 +63,19 @@ class Key final {
   std::wstring name_;
   std::map<std::wstring, std::unique_ptr<Key>, NoCaseLess> children_;
   std::vector<Value> values_;
+  // Each value's place in values_, by name: reading a file whose key holds
+  // many values must not cost the square of their number.
+  std::map<std::wstring, size_t, NoCaseLess> value_places_;
 };
 
 enum class Root { kLocalMachine, kCurrentUser, kUsers };
 constexpr int kRootCount = 3;
+
+// How many keys a path may go down below its root, as on Windows. Reading,
+// saving and freeing a tree recurse once per level, and a save writes
+// every level's whole path: without a bound, one long line of a file would
+// exhaust the stack or blow a save up to the square of its length.
+constexpr size_t kMaxKeyDepth = 512;
 
 // The name of a root in files and paths: "HKEY_LOCAL_MACHINE" and so on.
 const wchar_t* RootName(Root root);

@@ -30,6 +30,17 @@ std::wstring_view TrimLeft(std::wstring_view s) {
   return s;
 }
 
+// Whether UTF-8, the form the file is saved in, carries every character:
+// a lone surrogate from a UTF-16 file, or a value beyond U+10FFFF, would
+// come back as "?" after the next save, renaming the key or value.
+bool IsUnicodeText(std::wstring_view name) {
+  for (wchar_t c : name) {
+    const auto u = static_cast<uint32_t>(c);
+    if ((u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) return false;
+  }
+  return true;
+}
+
 bool Fail(ParseError* error, int line, const char* what) {
   error->line = line;
   error->what = what;
@@ -301,7 +312,7 @@ bool IsStorableName(std::wstring_view name) {
   for (wchar_t c : name) {
     if (static_cast<uint32_t>(c) < 0x20 || c == 0x7F) return false;
   }
-  return true;
+  return IsUnicodeText(name);
 }
 
 bool ParseHiveText(const std::string& bytes, Hive* hive, ParseError* error) {
@@ -331,6 +342,12 @@ bool ParseHiveText(const std::string& bytes, Hive* hive, ParseError* error) {
       KeyPath path;
       if (!ParseKeyPath(name, &path)) {
         return Fail(error, number, "not a key path under a known root");
+      }
+      if (!IsUnicodeText(name)) {
+        return Fail(error, number, "a key name that is not Unicode text");
+      }
+      if (path.names.size() > kMaxKeyDepth) {
+        return Fail(error, number, "a key path deeper than 512 keys");
       }
       key = nullptr;
       in_removed_section = remove;
@@ -365,6 +382,9 @@ bool ParseHiveText(const std::string& bytes, Hive* hive, ParseError* error) {
       rest.remove_prefix(1);
     } else if (!ReadQuoted(&rest, &name)) {
       return Fail(error, number, "unterminated value name");
+    }
+    if (!IsUnicodeText(name)) {
+      return Fail(error, number, "a value name that is not Unicode text");
     }
     rest = TrimLeft(rest);
     if (rest.empty() || rest[0] != L'=') return Fail(error, number, "\"=\" expected");

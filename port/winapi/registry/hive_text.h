@@ -39,7 +39,9 @@ bool ParseHiveText(const std::string& bytes, Hive* hive, ParseError* error);
 std::string FormatHiveText(const Hive& hive);
 
 // Whether a key or value name can be written to the file and read back:
-// no line breaks or other control characters.
+// no line breaks or other control characters, and nothing UTF-8 cannot
+// carry (lone surrogates, values beyond U+10FFFF). The reader refuses a
+// file whose names UTF-8 cannot carry, so that no save renames them.
 bool IsStorableName(std::wstring_view name);
 
 }  // namespace registry

@@ -161,7 +161,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 bool ImagePath(const std::wstring& value, const std::string& folder,
                std::string* path) {
   std::wstring text = value;
-  if (text.size() >= 2 && text[1] == L':') {
+  // Only a letter before the colon names a drive: "/:x" is a POSIX path
+  // (one that "C:\\:x" also gives).
+  const bool drive = text.size() >= 2 && text[1] == L':' &&
+                     ((text[0] >= L'A' && text[0] <= L'Z') ||
+                      (text[0] >= L'a' && text[0] <= L'z'));
+  if (drive) {
     if (text[0] != L'C' && text[0] != L'c') return false;
     text = text.substr(2);
     if (text.empty() || (text[0] != L'\\' && text[0] != L'/')) return false;
