@@ -1,7 +1,7 @@
 // Reads a registry subtree back as sorted lines "Key\Sub|name=data", so a
 // test can compare the whole of what was written.
-#ifndef ZARAZOD_TESTS_UNIT_ATL_REGISTRAR_REGISTRY_DUMP_H_
-#define ZARAZOD_TESTS_UNIT_ATL_REGISTRAR_REGISTRY_DUMP_H_
+#ifndef ZARAZOD_TESTS_SUPPORT_LOG_REGISTRY_DUMP_H_
+#define ZARAZOD_TESTS_SUPPORT_LOG_REGISTRY_DUMP_H_
 
 #include <windows.h>
 
@@ -61,4 +61,4 @@ inline std::vector<std::wstring> DumpTree(HKEY root, const wchar_t* subkey) {
 
 }  // namespace zztest
 
-#endif  // ZARAZOD_TESTS_UNIT_ATL_REGISTRAR_REGISTRY_DUMP_H_
+#endif  // ZARAZOD_TESTS_SUPPORT_LOG_REGISTRY_DUMP_H_
