@@ -60,8 +60,14 @@ TEST_F(RegistrarTest, MalformedScriptsFailWithTheLineAndWriteNothing) {
       // A good root first: still nothing may be written.
       {L"HKCR { Test { good = s 'x' } }\nHKCR { Test { bad = q 'y' } }", L"line 2"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(zztest::Utf8(c.script));
+  // Deeper than any registry key may be: refused, never a stack overflow.
+  std::wstring deep = L"HKCR\n";
+  for (int i = 0; i < 100000; ++i) deep += L"{ k ";
+  deep += L"\n";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({deep.c_str(), L"line 2"});
+  for (const Case& c : all) {
+    SCOPED_TRACE(zztest::Utf8(c.script).substr(0, 80));
     atl::CRegObject registrar;
     ASSERT_EQ(S_OK, registrar.AddReplacement(L"MODULE", L"C:\\m.so"));
     EXPECT_EQ(DISP_E_EXCEPTION, registrar.StringRegister(c.script));

@@ -6,6 +6,10 @@ namespace atl {
 namespace registrar_internal {
 namespace {
 
+// The registry's own limit on the depth of keys.
+constexpr size_t kMaxKeyDepth = 512;
+
+
 struct Token {
   std::wstring text;
   bool quoted = false;
@@ -202,6 +206,10 @@ class Parser {
       key->values.push_back(std::move(value));
     }
     if (IsSymbol(pos_, L"{")) {
+      // Each level costs stack; a registry key cannot be deeper anyway.
+      if (pending_values_.size() >= kMaxKeyDepth) {
+        return Fail(tokens_[pos_].line, L"keys nested deeper than 512 levels");
+      }
       ++pos_;
       std::vector<ScriptKey> children;
       // Named values of a block belong to the key that opened it.
