@@ -90,6 +90,16 @@ HRESULT CQVMsXmlNode::Attributes(IXMLDOMNamedNodeMap** out) {
   return FAILED(hr) || *out != nullptr ? hr : E_FAIL;
 }
 
+HRESULT CQVMsXmlNode::ChildAt(LONG lIndex, IXMLDOMNode** child) {
+  *child = nullptr;
+  IXMLDOMNodeList* children = nullptr;
+  HRESULT hr = Children(&children);
+  if (FAILED(hr)) return hr;
+  hr = MsXmlResult(children->get_item(lIndex, child));
+  children->Release();
+  return hr;
+}
+
 BSTR CQVMsXmlNode::GetName() {
   if (m_node == nullptr) {
     Result(E_NOINTERFACE);
@@ -178,12 +188,8 @@ BSTR CQVMsXmlNode::GetXPath() {
 HRESULT CQVMsXmlNode::GetChildAt(LONG lIndex, IQVXmlNode** ppNode) {
   if (ppNode == nullptr) return Result(E_POINTER);
   *ppNode = nullptr;
-  IXMLDOMNodeList* children = nullptr;
-  HRESULT hr = Children(&children);
-  if (FAILED(hr)) return Result(hr);
   IXMLDOMNode* child = nullptr;
-  hr = MsXmlResult(children->get_item(lIndex, &child));
-  children->Release();
+  const HRESULT hr = ChildAt(lIndex, &child);
   if (FAILED(hr)) return Result(hr);
   return Wrap(child, ppNode);
 }
@@ -200,12 +206,8 @@ HRESULT CQVMsXmlNode::GetNextChild(IQVXmlNode** ppNode) {
 }
 
 HRESULT CQVMsXmlNode::RemoveChild(LONG lIndex) {
-  IXMLDOMNodeList* children = nullptr;
-  HRESULT hr = Children(&children);
-  if (FAILED(hr)) return Result(hr);
   IXMLDOMNode* child = nullptr;
-  hr = MsXmlResult(children->get_item(lIndex, &child));
-  children->Release();
+  HRESULT hr = ChildAt(lIndex, &child);
   if (FAILED(hr)) return Result(hr);
   IXMLDOMNode* removed = nullptr;
   hr = MsXmlResult(m_node->removeChild(child, &removed));

@@ -69,6 +69,8 @@ class CQVMsXmlNode final : public IQVXmlNode {
   // The node's child list or attribute map in *out.
   HRESULT Children(IXMLDOMNodeList** out);
   HRESULT Attributes(IXMLDOMNamedNodeMap** out);
+  // The child at lIndex of the child list (every node kind), counted.
+  HRESULT ChildAt(LONG lIndex, IXMLDOMNode** child);
 };
 
 }  // namespace qvlib

@@ -36,6 +36,12 @@ HostRun RunManagerHost(const TempDir& dir, const std::string& drives_ini) {
   return run;
 }
 
+size_t Occurrences(const std::wstring& text, const std::wstring& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 TEST(ManagerScenarioTest, MachineWithoutDrivesGivesAnEmptyListAndACleanLifecycle) {
   TempDir dir;
   HostRun run = RunManagerHost(dir, "");
@@ -69,14 +75,7 @@ TEST(ManagerScenarioTest, WritersInLetterOrderSkippingReadOnlyAndInvalidDrives) 
       run.process.out);
   // The invalid device is an info line; the read-only drive has none.
   EXPECT_NE(std::wstring::npos, run.log.find(L"Info:    InitializeDiscRecorder() has failed"));
-  EXPECT_EQ(2u, [&] {
-    size_t n = 0;
-    for (size_t at = run.log.find(L"new CQVIMAPIWriter"); at != std::wstring::npos;
-         at = run.log.find(L"new CQVIMAPIWriter", at + 1)) {
-      ++n;
-    }
-    return n;
-  }());
+  EXPECT_EQ(2u, Occurrences(run.log, L"new CQVIMAPIWriter"));
 }
 
 TEST(ManagerScenarioTest, MalformedDrivesFileLeavesNoWriters) {

@@ -140,6 +140,8 @@ void WriteJoliet(const Plan& plan, const ImageOptions& options, uint8_t* d) {
 
 void WriteBootRecord(const Plan& plan, uint8_t* d) {
   PutHeader(d, 0);
+  // The boot system identifier: readers recognise a boot record by these
+  // exact bytes, so they are data of the format, not a choice of ours.
   static const char kSystem[] = "EL TORITO SPECIFICATION";
   memcpy(d + 7, kSystem, sizeof kSystem - 1);
   disc::PutLe32(d + 0x47, plan.first_sector + plan.boot_catalog);

@@ -1,4 +1,4 @@
-// DirectoryTree from path specifications, and merging.
+// DirectoryTree from source/destination pairs, and merging.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -51,7 +51,7 @@ class DirectoryTreeTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(DirectoryTreeTest, PathSpecificationsPlaceSourcesBelowTheDestination) {
+TEST_F(DirectoryTreeTest, PairsPlaceSourcesBelowTheDestination) {
   const DWORD all = DT_RECURSE | DT_HIDDEN | DT_SYSTEM;
   struct Case {
     const char* source;

@@ -1,7 +1,7 @@
 // DirectoryTree: the mastering kit's in-memory tree of an image's files.
 //
-// A tree is built from path specifications (a file or folder on disk and the
-// folder inside the image that receives it), merged with other trees, and
+// A tree is built from source/destination pairs (a file or folder on disk and
+// the folder inside the image that receives it), merged with other trees, and
 // handed to CDFSBuildImageFile. Nothing is read from the sources but their
 // names, sizes, times and attributes until the image is written.
 //
@@ -62,7 +62,7 @@ class DirectoryTree {
   DirectoryTreeEntry root_;
 };
 
-// Path specification flags of DirectoryTreeFromPathSpec.
+// How DirectoryTreeFromPathSpec walks a source: which entries it takes.
 constexpr DWORD DT_RECURSE = 0x01;       // enter sub-folders of a folder
 constexpr DWORD DT_HIDDEN = 0x02;        // include hidden files and folders
 constexpr DWORD DT_SYSTEM = 0x04;        // include system files and folders
