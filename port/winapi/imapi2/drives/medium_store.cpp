@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <winapi/atomic_replace.h>
 #include <winapi/errors.h>
 
 namespace winapi {
@@ -63,19 +64,6 @@ StoredMedium FromDescription(const DriveDescription& description,
   medium.state = description.state;
   medium.used = SectorsOf(image_bytes);
   return medium;
-}
-
-DWORD WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Win32FromErrno(errno);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return ERROR_SUCCESS;
 }
 
 DWORD WriteAllAt(int fd, const char* data, size_t size, uint64_t offset) {
@@ -372,21 +360,8 @@ class FileStore final : public MediumStore {
                           static_cast<unsigned>(description_.medium),
                           StateWord(medium.state),
                           static_cast<unsigned long long>(medium.used));
-    std::string temp = state_path_ + ".tmp" + std::to_string(::getpid());
-    int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Win32FromErrno(errno);
-    DWORD error = WriteAll(fd, text, static_cast<size_t>(length));
-    if (error == ERROR_SUCCESS && ::fsync(fd) != 0)
-      error = Win32FromErrno(errno);
-    if (::close(fd) != 0 && error == ERROR_SUCCESS)
-      error = Win32FromErrno(errno);
-    if (error == ERROR_SUCCESS &&
-        ::rename(temp.c_str(), state_path_.c_str()) != 0) {
-      error = Win32FromErrno(errno);
-    }
-    if (error != ERROR_SUCCESS) ::unlink(temp.c_str());
-    return error;
+    return fs::ReplaceFileContent(state_path_,
+                                  std::string(text, static_cast<size_t>(length)));
   }
 
   const DriveDescription description_;

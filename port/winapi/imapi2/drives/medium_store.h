@@ -1,8 +1,7 @@
 // Where an emulated medium keeps its data and its state between processes.
 //
 // A file store keeps the sectors in the image file and the state in
-// "<image>.state" beside it, replaced atomically (written to a temporary
-// file, then renamed), so a later process, or one reading while this one
+// "<image>.state" beside it, replaced atomically (winapi/atomic_replace.h)
 // writes, sees either the old state or the new one. A memory store keeps
 // both in the object (descriptions without an image).
 //
