@@ -17,6 +17,15 @@ namespace {
 
 using qvlib::CQVWriter;
 
+// The drive's answer while another program (or another drive object) is
+// writing to it.
+constexpr HRESULT kRecorderLocked = static_cast<HRESULT>(0xC0AA0210);
+
+int InUse(Context& context, const std::string& drive, HRESULT hr) {
+  context.printer.Outcome("failed", hr, "\"what\":\"in use\",\"exit\":" + std::to_string(kExitFailed));
+  return Complain(context, "drive " + drive + " is in use by another program", kExitFailed);
+}
+
 bool IsFolder(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -126,6 +135,7 @@ int RunBurn(Context& context) {
     return Fail(context, "waiting for a medium in " + drive, hr < 0 ? hr : E_ABORT, kExitFailed,
                 true);
   }
+  if (hr == kRecorderLocked) return InUse(context, drive, hr);
   if (hr < 0) return Fail(context, "waiting for a medium in " + drive, hr, kExitFailed);
   context.printer.Say("medium in " + drive + " " + MediaKindName(medium.dwMediaType) + ", " +
                       MediaStatusName(medium.nMediaStatus));
@@ -135,6 +145,7 @@ int RunBurn(Context& context) {
   std::string image = temp + "/Image.iso";
   bool kept = hr >= 0 && options.keep_image && !options.on_the_fly && IsFile(image);
   context.printer.Outcome("burn", hr, kept ? "\"image\":" + JsonString(image) : "");
+  if (hr == kRecorderLocked) return InUse(context, drive, hr);
   if (hr < 0 || armed.cancelled()) {
     if (mkiso) {
       // A half-written image is no image: leave nothing that looks like one.

@@ -54,15 +54,38 @@ uint64_t SectorsOf(uint64_t bytes) {
   return (bytes + kSectorSize - 1) / kSectorSize;
 }
 
-// Without a saved state: the description's, over whatever the image holds.
-StoredMedium FromDescription(const DriveDescription& description,
-                             uint64_t image_bytes) {
-  StoredMedium medium;
-  if (image_bytes == 0 || description.state == MediumState::kBlank) {
-    return medium;
+// The sectors an ISO 9660 volume in the image says it has (its primary
+// descriptor at sector 16), 0 when the image holds none.
+uint64_t VolumeSectors(int fd) {
+  unsigned char descriptor[kSectorSize];
+  const ssize_t n = ::pread(fd, descriptor, sizeof descriptor, 16 * kSectorSize);
+  if (n != static_cast<ssize_t>(sizeof descriptor) || descriptor[0] != 1 ||
+      memcmp(descriptor + 1, "CD001", 5) != 0) {
+    return 0;
   }
-  medium.state = description.state;
+  // Both-endian at byte 80; the little-endian half.
+  return static_cast<uint64_t>(descriptor[80]) | descriptor[81] << 8 |
+         descriptor[82] << 16 | static_cast<uint64_t>(descriptor[83]) << 24;
+}
+
+// Without a saved state the image is the truth: data on it was written, so
+// the medium is blank only when it holds none. The description's state, when
+// it names one, says what the data is; otherwise a write that stopped short
+// of its end (inside a sector, or before the last sector of the volume it
+// began) left the medium appendable, and anything else counts as written and
+// closed, as an image made elsewhere is.
+StoredMedium FromImage(const DriveDescription& description, int fd,
+                       uint64_t image_bytes) {
+  StoredMedium medium;
+  if (image_bytes == 0) return medium;
   medium.used = SectorsOf(image_bytes);
+  if (description.state != MediumState::kBlank) {
+    medium.state = description.state;
+  } else if (image_bytes % kSectorSize != 0 || VolumeSectors(fd) > medium.used) {
+    medium.state = MediumState::kAppendable;
+  } else {
+    medium.state = MediumState::kClosed;
+  }
   return medium;
 }
 
@@ -102,14 +125,18 @@ class FileStore final : public MediumStore {
   }
 
   StoredMedium Load() override {
+    const int fd = ::open(image_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return StoredMedium();
     struct stat st;
-    if (::stat(image_.c_str(), &st) != 0 || st.st_size == 0) {
-      return StoredMedium();
+    StoredMedium medium;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      uint64_t bytes = static_cast<uint64_t>(st.st_size);
+      if (!ReadState(&medium) || SectorsOf(bytes) < medium.used) {
+        medium = FromImage(description_, fd, bytes);
+      }
     }
-    uint64_t bytes = static_cast<uint64_t>(st.st_size);
-    StoredMedium saved;
-    if (ReadState(&saved) && SectorsOf(bytes) >= saved.used) return saved;
-    return FromDescription(description_, bytes);
+    ::close(fd);
+    return medium;
   }
 
   DWORD BeginWrite() override {

@@ -1,7 +1,8 @@
 // Where an emulated medium keeps its data and its state between processes.
 //
 // A file store keeps the sectors in the image file and the state in
-// "<image>.state" beside it, replaced atomically (winapi/atomic_replace.h)
+// "<image>.state" beside it, replaced atomically (winapi/atomic_replace.h),
+// so a later process, or one reading while this one
 // writes, sees either the old state or the new one. A memory store keeps
 // both in the object (descriptions without an image).
 //
@@ -34,8 +35,9 @@ class MediumStore {
 
   // The medium's state now: a missing or empty image is a new blank medium;
   // a saved state of the same kind of medium that the image still covers is
-  // what an earlier write left; otherwise the description's state, with the
-  // image's sectors recorded.
+  // what an earlier write left; otherwise the image's sectors were written,
+  // in the description's state when it names one, else appendable when the
+  // image shows a write broken off and closed when it does not.
   virtual StoredMedium Load() = 0;
 
   // A write from sector 0 begins; nothing on the medium changes before the
