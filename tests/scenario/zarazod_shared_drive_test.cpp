@@ -150,5 +150,27 @@ TEST_F(SharedDriveTest, ASecondBurnIsRefusedAndAKilledWriteLeavesAWrittenMedium)
   EXPECT_EQ(mid_write, ReadFileBytes(image).substr(0, mid_write.size()));
 }
 
+// Two runs in the same second (the virtual clock stands still between
+// them) each keep a whole log of their own.
+TEST_F(SharedDriveTest, TwoRunsInOneSecondKeepBothLogs) {
+  WriteFileBytes(dir_.File("QV_LOG.INI"), "[log]\nloglevel=63\n");
+  for (int run = 0; run < 2; ++run) {
+    ProcessResult drives = Run({"--emulate", "dvd-r", "drives"});
+    ASSERT_EQ(0, drives.exit_code) << drives.err;
+  }
+  std::vector<std::string> logs;
+  for (const std::string& name : ListDir(dir_.path())) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0) logs.push_back(name);
+  }
+  ASSERT_EQ((std::vector<std::string>{"zarazod.20240105093012_1.log",
+                                      "zarazod.20240105093012_2.log"}),
+            logs);
+  for (const std::string& log : logs) {
+    const std::wstring text = DecodeUtf16Le(ReadFileBytes(dir_.File(log)).substr(2));
+    EXPECT_NE(std::wstring::npos, text.find(L"Log started")) << log;
+    EXPECT_GT(SplitLines(text).size(), 8u) << log;  // the run's lines after the header
+  }
+}
+
 }  // namespace
 }  // namespace zztest
