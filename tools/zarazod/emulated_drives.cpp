@@ -48,20 +48,32 @@ std::string Folder(const std::string& path) {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+// A path that names its drive ("C:\\data\\E.iso", "c:/x") stands on its own,
+// as a POSIX path from the root does.
+bool IsAbsolute(const std::string& path) {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+         path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
 // The value of an "image = ..." line: quotes kept together, a ';' after a
-// blank starting a comment.
-std::string ImageValue(const std::string& after_equals) {
+// blank starting a comment. False for a quote that is not closed.
+bool ImageValue(const std::string& after_equals, std::string* image) {
   std::string value = Trim(after_equals);
   if (!value.empty() && value[0] == '"') {
     size_t close = value.find('"', 1);
-    return value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    if (close == std::string::npos) return false;
+    *image = value.substr(1, close - 1);
+    return true;
   }
+  *image = value;
   for (size_t i = 1; i < value.size(); ++i) {
     if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
-      return Trim(value.substr(0, i));
+      *image = Trim(value.substr(0, i));
+      break;
     }
   }
-  return value;
+  return true;
 }
 
 }  // namespace
@@ -88,7 +100,9 @@ bool WriteDrivesFile(const std::string& existing_file, std::vector<EmulatedDrive
     };
     std::istringstream lines(text);
     std::string line;
+    int number = 0;
     while (std::getline(lines, line)) {
+      ++number;
       std::string trimmed = Trim(line);
       if (trimmed.size() >= 3 && trimmed[0] == '[' && trimmed.back() == ']') {
         end_section();
@@ -105,8 +119,12 @@ bool WriteDrivesFile(const std::string& existing_file, std::vector<EmulatedDrive
       std::string key = equals == std::string::npos ? "" : Trim(trimmed.substr(0, equals));
       for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (key == "image") {
-        std::string image = ImageValue(trimmed.substr(equals + 1));
-        if (!image.empty() && image[0] != '/') image = base + "/" + image;
+        std::string image;
+        if (!ImageValue(trimmed.substr(equals + 1), &image)) {
+          *error = existing_file + ":" + std::to_string(number) + ": image: the quote is not closed";
+          return false;
+        }
+        if (!image.empty() && !IsAbsolute(image)) image = base + "/" + image;
         out << "image = " << Quoted(image) << "\n";
         has_image = true;
         continue;

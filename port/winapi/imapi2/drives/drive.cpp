@@ -54,7 +54,16 @@ Drive::Drive(const DriveDescription& description)
       insert_pending_(description.medium != kProfileNone &&
                       description.insert_after_ms.has_value()),
       busy_left_(description.busy) {
+  // The tray stays where an earlier process left it.
+  const int recorded = store_->LoadTrayOpen();
+  if (recorded >= 0 && !insert_pending_) tray_open_ = recorded == 1;
   if (loaded_) LoadMediumLocked();
+}
+
+void Drive::SetTrayOpenLocked(bool open) {
+  if (tray_open_ == open) return;
+  tray_open_ = open;
+  store_->SaveTrayOpen(open);
 }
 
 Drive::~Drive() = default;
@@ -147,7 +156,7 @@ DriveResult Drive::Eject() {
   CatchUpLocked();
   if (writing_) return DriveResult::kSessionActive;
   if (locked_) return DriveResult::kTrayLocked;
-  tray_open_ = true;
+  SetTrayOpenLocked(true);
   return DriveResult::kOk;
 }
 
@@ -156,14 +165,14 @@ DriveResult Drive::CloseTray() {
   CatchUpLocked();
   if (!tray_open_) return DriveResult::kOk;
   if (!description_.can_load) return DriveResult::kCannotLoad;
-  tray_open_ = false;
+  SetTrayOpenLocked(false);
   return DriveResult::kOk;
 }
 
 void Drive::PushTrayByHand() {
   std::lock_guard<std::mutex> hold(lock_);
   CatchUpLocked();
-  tray_open_ = false;
+  SetTrayOpenLocked(false);
 }
 
 void Drive::SetLocked(bool locked) {

@@ -117,7 +117,8 @@ class FileStore final : public MediumStore {
   explicit FileStore(const DriveDescription& description)
       : description_(description),
         image_(description.image),
-        state_path_(description.image + ".state") {}
+        state_path_(description.image + ".state"),
+        tray_path_(description.image + ".tray") {}
 
   ~FileStore() override {
     if (write_fd_ >= 0) ::close(write_fd_);
@@ -311,6 +312,23 @@ class FileStore final : public MediumStore {
     return ERROR_SUCCESS;
   }
 
+  int LoadTrayOpen() const override {
+    FILE* file = fopen(tray_path_.c_str(), "re");
+    if (!file) return -1;
+    char word[16] = {};
+    const bool read = fgets(word, sizeof word, file) != nullptr;
+    fclose(file);
+    if (!read) return -1;
+    if (strncmp(word, "open", 4) == 0) return 1;
+    if (strncmp(word, "closed", 6) == 0) return 0;
+    return -1;
+  }
+
+  void SaveTrayOpen(bool open) override {
+    // A tray that cannot be recorded only comes back as described.
+    fs::ReplaceFileContent(tray_path_, open ? "open\n" : "closed\n");
+  }
+
  private:
   // Opened only at the first bytes, so that a write that never delivers a
   // sector leaves the medium's data as it was.
@@ -394,6 +412,7 @@ class FileStore final : public MediumStore {
   const DriveDescription description_;
   const std::string image_;
   const std::string state_path_;
+  const std::string tray_path_;
   int write_fd_ = -1;
   int read_fd_ = -1;
   // The image held no data when this write opened it.
@@ -458,6 +477,8 @@ class MemoryStore final : public MediumStore {
     pending_.shrink_to_fit();
     return ERROR_SUCCESS;
   }
+  int LoadTrayOpen() const override { return -1; }
+  void SaveTrayOpen(bool) override {}
   DWORD ReadAt(uint64_t offset, void* buffer, size_t size) override {
     char* out = static_cast<char*>(buffer);
     memset(out, 0, size);

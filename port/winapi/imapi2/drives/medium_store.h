@@ -71,6 +71,12 @@ class MediumStore {
 
   // Reads `size` bytes at `offset`; bytes past the data read as zeros.
   virtual DWORD ReadAt(uint64_t offset, void* buffer, size_t size) = 0;
+
+  // Where the tray was left ("<image>.tray"), so that the next process
+  // finds it there: 1 open, 0 closed, -1 never recorded (the description
+  // holds). A memory store records nothing.
+  virtual int LoadTrayOpen() const = 0;
+  virtual void SaveTrayOpen(bool open) = 0;
 };
 
 }  // namespace optical

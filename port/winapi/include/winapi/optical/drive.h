@@ -14,6 +14,9 @@
 //    (SetMcnEnabled) is a separate switch and locks nothing.
 //  - A medium that is due (insert_after) appears as if a user had put it in
 //    and pushed the tray shut, whatever the tray was doing.
+//  - Where Eject, CloseTray or a push left the tray is recorded beside the
+//    medium's image, and a later process's drive starts there rather than
+//    as described.
 //
 // Time is the port clock's (winapi/clock.h), so tests run it virtually.
 // Every member may be called from any thread; the drive serialises them. A
@@ -161,6 +164,8 @@ class Drive final : public std::enable_shared_from_this<Drive> {
   friend class WriteSession;
   explicit Drive(const DriveDescription& description);
 
+  // Moves the tray and records where it was left; called under lock_.
+  void SetTrayOpenLocked(bool open);
   // Applies a due insertion; called under lock_.
   void CatchUpLocked() const;
   // Takes the medium's state from its store.
