@@ -32,6 +32,16 @@ long long SizeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
+// "C:\\tmp\\...\\name" for a POSIX path, as a drives file written on
+// Windows has it.
+std::string ToWindowsPathForIni(const std::string& posix) {
+  std::string path = "C:" + posix;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
 // The tool in a folder of its own, its log kept to errors.
 class SharedDriveTest : public ::testing::Test {
  protected:
@@ -170,6 +180,83 @@ TEST_F(SharedDriveTest, TwoRunsInOneSecondKeepBothLogs) {
     EXPECT_NE(std::wstring::npos, text.find(L"Log started")) << log;
     EXPECT_GT(SplitLines(text).size(), 8u) << log;  // the run's lines after the header
   }
+}
+
+// What the tool is not asked to touch it leaves alone: a special file or a
+// folder named as mkiso's output, and a medium that --temp would turn into
+// the temporary image (written over and deleted after the burn).
+TEST_F(SharedDriveTest, RefusesToDestroyWhatItWasNotAskedTo) {
+  WriteFileBytes(dir_.File("a.txt"), "a\n");
+  ASSERT_EQ(0, mkfifo(dir_.File("fifo").c_str(), 0600));
+  MakeDirs(dir_.File("folder"));
+  for (const char* out : {"fifo", "folder"}) {
+    ProcessResult mkiso = Run({"mkiso", out, "a.txt"});
+    EXPECT_EQ(2, mkiso.exit_code) << out;
+    EXPECT_TRUE(Contains(mkiso.err, std::string(out) + " exists and is not a regular file"))
+        << mkiso.err;
+  }
+  struct stat st;
+  ASSERT_EQ(0, lstat(dir_.File("fifo").c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(std::vector<std::string>{}, ListDir(dir_.File("folder")));
+
+  MakeDirs(dir_.File("work"));
+  const std::string drives = "[E]\nmedium = 0x1A\nimage = work/Image.iso\n";  // DVD+RW
+  ASSERT_EQ(0, Run({"burn", "a.txt"}, drives).exit_code);
+  const std::string medium = ReadFileBytes(dir_.File("work/Image.iso"));
+  ProcessResult onto_itself = Run({"burn", "--temp", "work", "a.txt"}, drives);
+  EXPECT_EQ(2, onto_itself.exit_code) << onto_itself.out;
+  EXPECT_TRUE(Contains(onto_itself.err, "--temp work holds the medium of E: as Image.iso"))
+      << onto_itself.err;
+  EXPECT_EQ(medium, ReadFileBytes(dir_.File("work/Image.iso")));
+}
+
+TEST_F(SharedDriveTest, DrivesFileEdges) {
+  WriteFileBytes(dir_.File("a.txt"), "a\n");
+  // A Windows path to the medium survives --emulate's copy of the file.
+  const std::string windows_image = ToWindowsPathForIni(dir_.File("media/f.iso"));
+  MakeDirs(dir_.File("media"));
+  ProcessResult joined = Run({"--emulate", "dvd-r", "burn", "--drive", "F", "--no-verify", "a.txt"},
+                             "[F]\nmedium = 0x11\nimage = " + windows_image + "\n");
+  EXPECT_EQ(0, joined.exit_code) << joined.err;
+  EXPECT_GT(ReadFileBytes(dir_.File("media/f.iso")).size(), 0u);
+
+  // A folder as the drives file, and a quote left open, with and without
+  // --emulate: errors that say what is wrong, never "no writers found".
+  MakeDirs(dir_.File("folder.ini"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string drives_file;
+    std::string said;
+  };
+  const std::string open_quote = "[E]\nmedium = 0x11\nimage = \"e.iso\n";
+  const Case cases[] = {
+      {{"drives"}, dir_.File("folder.ini"), "folder.ini: cannot be read"},
+      {{"drives"}, "", "drives.ini:3: image: \"e.iso: the quote is not closed"},
+      {{"--emulate", "bd-r", "drives"}, "", "drives.ini:3: image: the quote is not closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> env = Environment(c.drives_file.empty() ? open_quote : "", true);
+    if (!c.drives_file.empty()) env.push_back("ZARAZOD_DRIVES=" + c.drives_file);
+    std::vector<std::string> argv = {tool_};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ProcessResult run = RunProcess(argv, env, dir_.path());
+    EXPECT_NE(0, run.exit_code) << run.out;
+    EXPECT_TRUE(Contains(run.err, c.said)) << run.err;
+    EXPECT_FALSE(Contains(run.out, "no writers found")) << run.out;
+  }
+
+  // A tray described open: closed by one process, remembered by the next,
+  // which burns; a burn also closes such a tray by itself.
+  const std::string open_tray = "[E]\nmedium = 0x11\nimage = e.iso\ntray = open\n";
+  ASSERT_EQ(0, Run({"close"}, open_tray).exit_code);
+  ProcessResult after_close = Run({"burn", "a.txt"}, open_tray);
+  EXPECT_EQ(0, after_close.exit_code) << after_close.err;
+  const std::string open_tray_g = "[G]\nmedium = 0x11\nimage = g.iso\ntray = open\n";
+  ProcessResult straight = Run({"burn", "a.txt"}, open_tray_g);
+  EXPECT_EQ(0, straight.exit_code) << straight.err;
+  EXPECT_GT(ReadFileBytes(dir_.File("g.iso")).size(), 0u);
 }
 
 }  // namespace

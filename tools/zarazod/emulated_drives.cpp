@@ -163,4 +163,36 @@ bool WriteDrivesFile(const std::string& existing_file, std::vector<EmulatedDrive
   return true;
 }
 
+std::string MediumImageOf(const std::string& drives_file, char letter) {
+  std::ifstream in(drives_file, std::ios::binary);
+  if (!in || drives_file.empty()) return std::string();
+  std::istringstream lines(AsUtf8(std::string(std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>())));
+  const std::string base = Folder(drives_file);
+  bool inside = false;
+  std::string image;
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::string trimmed = Trim(line);
+    if (!trimmed.empty() && trimmed[0] == '[') {
+      if (inside) break;
+      std::string name = Trim(trimmed.substr(1, trimmed.find(']') - 1));
+      inside = name.size() == 1 &&
+               std::toupper(static_cast<unsigned char>(name[0])) == std::toupper(letter);
+      continue;
+    }
+    size_t equals = trimmed.find('=');
+    if (!inside || equals == std::string::npos) continue;
+    std::string key = Trim(trimmed.substr(0, equals));
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key == "image" && !ImageValue(trimmed.substr(equals + 1), &image)) return std::string();
+  }
+  if (!inside) return std::string();
+  if (image.empty()) return base + "/" + std::string(1, letter) + ".iso";
+  if (image[0] != '/' && IsAbsolute(image)) {
+    return qvlib::posixpath::ToPosix(qvlib::posixpath::WideFromUtf8(image));
+  }
+  return image[0] == '/' ? image : base + "/" + image;
+}
+
 }  // namespace zarazod
