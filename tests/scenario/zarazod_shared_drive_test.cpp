@@ -142,6 +142,8 @@ TEST_F(SharedDriveTest, ASecondBurnIsRefusedAndAKilledWriteLeavesAWrittenMedium)
       << ReadFileBytes(dir_.File("first.err"));
   const std::string mid_write = ReadFileBytes(image);
 
+  ProcessResult listed = Run({"drives"}, slow);
+  EXPECT_TRUE(Contains(listed.out, "medium        in use by another program")) << listed.out;
   ProcessResult second = Run({"burn", "--no-verify", "small.txt"}, slow);
   EXPECT_EQ(1, second.exit_code) << second.out << second.err;
   EXPECT_TRUE(Contains(second.err, "drive E: is in use by another program")) << second.err;
