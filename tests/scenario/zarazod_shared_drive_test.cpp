@@ -234,6 +234,8 @@ TEST_F(SharedDriveTest, DrivesFileEdges) {
   const std::string open_quote = "[E]\nmedium = 0x11\nimage = \"e.iso\n";
   const Case cases[] = {
       {{"drives"}, dir_.File("folder.ini"), "folder.ini: cannot be read"},
+      {{"--emulate", "bd-r", "drives"}, dir_.File("folder.ini"),
+       "cannot read the drives file " + dir_.File("folder.ini")},
       {{"drives"}, "", "drives.ini:3: image: \"e.iso: the quote is not closed"},
       {{"--emulate", "bd-r", "drives"}, "", "drives.ini:3: image: the quote is not closed"},
   };

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -38,6 +37,19 @@ std::string AsUtf8(const std::string& bytes) {
     wide.push_back(static_cast<wchar_t>(unit));
   }
   return qvlib::posixpath::Utf8FromWide(wide);
+}
+
+// The file's bytes; false when it cannot be read (a folder opens, then
+// fails on the first read).
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char buffer[8192];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return !failed;
 }
 
 std::string Folder(const std::string& path) {
@@ -83,13 +95,12 @@ bool WriteDrivesFile(const std::string& existing_file, std::vector<EmulatedDrive
   std::ostringstream out;
   std::set<char> used;
   if (!existing_file.empty()) {
-    std::ifstream in(existing_file, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!ReadWholeFile(existing_file, &bytes)) {
       *error = "cannot read the drives file " + existing_file;
       return false;
     }
-    std::string text = AsUtf8(std::string(std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()));
+    std::string text = AsUtf8(bytes);
     std::string base = Folder(existing_file);
     char section = 0;
     bool has_image = false;
@@ -164,10 +175,9 @@ bool WriteDrivesFile(const std::string& existing_file, std::vector<EmulatedDrive
 }
 
 std::string MediumImageOf(const std::string& drives_file, char letter) {
-  std::ifstream in(drives_file, std::ios::binary);
-  if (!in || drives_file.empty()) return std::string();
-  std::istringstream lines(AsUtf8(std::string(std::istreambuf_iterator<char>(in),
-                                              std::istreambuf_iterator<char>())));
+  std::string bytes;
+  if (drives_file.empty() || !ReadWholeFile(drives_file, &bytes)) return std::string();
+  std::istringstream lines(AsUtf8(bytes));
   const std::string base = Folder(drives_file);
   bool inside = false;
   std::string image;
