@@ -130,6 +130,8 @@ class ZARAZOD_API CQVLog {
   // (nothing to write) when the log is closed, which stores code 10, or when
   // `levelBit` is off; otherwise the rotation check has run.
   bool BeginLine(DWORD levelBit);
+  // The file name for m_openTime and m_openCount, after the base path.
+  std::wstring NextFileName() const;
   // The calling thread's line, emptied and indented to the current depth;
   // the caller holds m_lock and appends the body.
   logsupport::LineText& StartLine();

@@ -15,7 +15,6 @@ namespace {
 
 constexpr const wchar_t kSection[] = L"log";
 constexpr DWORD kNoLogSection = ERROR_NOT_FOUND;  // 1168
-constexpr uint32_t kBytesPerMiB = 1048576;
 
 // A present 0/1 key: any other text gives 0.
 void ReadFlag(CQVIni& ini, const wchar_t* key, BYTE& flag) {
@@ -82,8 +81,7 @@ void CQVLog::CheckRotation() {
   }
   if (m_rotateBySize) {
     const LONGLONG size = m_file.GetSize();
-    // Computed in 32 bits, as the limit always was: 4096 MiB and more wrap.
-    const uint32_t limit = static_cast<uint32_t>(m_maxFileSizeMB) * kBytesPerMiB;
+    const uint32_t limit = logsupport::SizeLimitBytes(m_maxFileSizeMB);
     if (size >= 0 && size >= static_cast<LONGLONG>(limit)) {
       Close(true);
       Open(m_useIni != 0, true);

@@ -24,6 +24,8 @@ constexpr const wchar_t kLongTimeFormat[] = L"%A %Y-%m-%d  at %H:%M:%S";
 constexpr const wchar_t kContinued[] = L"Continued from previous log ...\r\n";
 constexpr const wchar_t kRotatingFooter[] = L"\r\nrotating log...\r\n";
 constexpr std::wstring_view kLineEnd = L"\r\n";
+// Names taken by other runs that one open steps past before it gives up.
+constexpr int kMaxNameSteps = 10000;
 
 // The log's own handle lets others read, never write.
 constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
@@ -38,17 +40,27 @@ bool CQVLog::Open(bool useIni, bool continued) {
   GetLocalTime(&m_openTime);
   if (m_useIni) ReadConfig();
 
-  if (m_fileName.IsEmpty()) {
-    std::wstring name =
-        m_basePath.IsEmpty() ? logsupport::HostExecutablePath().str() : m_basePath.str();
-    AppendFormat(name, L".%04d%02d%02d%02d%02d%02d_%d.log", m_openTime.wYear, m_openTime.wMonth,
-                 m_openTime.wDay, m_openTime.wHour, m_openTime.wMinute, m_openTime.wSecond,
-                 m_openCount);
-    m_fileName = name;
+  m_file.SetPath(m_fileName);
+  // A name kept from before is reused only by the open file it names.
+  const bool named = m_fileName.IsEmpty() || (!m_isOpen && m_file.Exists());
+  for (int attempt = 0; named; ++attempt) {
+    m_fileName = NextFileName();
+    m_file.SetPath(m_fileName);
+    // No log is ever lost: a name that another run (the same second, or
+    // the virtual clock) already took is stepped past, never truncated.
+    // Taking the name exclusively first means no other process can take it
+    // between the test and the create below.
+    if (m_file.Open(kAccess, kShare, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)) break;
+    if (m_file.m_error.m_code != ERROR_FILE_EXISTS || attempt == kMaxNameSteps) {
+      m_error.SetError(m_file.m_error.m_code);
+      m_isOpen = 0;
+      return false;
+    }
+    ++m_openCount;
   }
   m_file.SetPath(m_fileName);
 
-  if (m_isOpen && m_file.Exists()) {
+  if (!named && m_isOpen && m_file.Exists()) {
     // Opened again without a Close: the file stays, and its handle is
     // brought back if forced-flush mode had let it go.
     if (!m_file.IsOpen() &&
@@ -82,7 +94,22 @@ bool CQVLog::Open(bool useIni, bool continued) {
 
   if (m_flush) m_file.Close();
   m_isOpen = 1;
+  // Said once, in the log's first file: a rotation reads the INI again but
+  // continues the same log.
+  if (!continued && m_rotateBySize && logsupport::NoSizeLimitGiven(m_maxFileSizeMB)) {
+    LogWarning(L"MaxFileSize %d gives no size limit; the log rotates at %d MiB",
+               m_maxFileSizeMB, logsupport::kDefaultMaxFileSizeMB);
+  }
   return true;
+}
+
+std::wstring CQVLog::NextFileName() const {
+  std::wstring name =
+      m_basePath.IsEmpty() ? logsupport::HostExecutablePath().str() : m_basePath.str();
+  AppendFormat(name, L".%04d%02d%02d%02d%02d%02d_%d.log", m_openTime.wYear, m_openTime.wMonth,
+               m_openTime.wDay, m_openTime.wHour, m_openTime.wMinute, m_openTime.wSecond,
+               m_openCount);
+  return name;
 }
 
 bool CQVLog::Close(bool rotating) {

@@ -55,7 +55,7 @@ CQVLog::CQVLog()
       m_depth(0),
       m_indentUnit(L"  "),
       m_openCount(0),
-      m_maxFileSizeMB(10),
+      m_maxFileSizeMB(logsupport::kDefaultMaxFileSizeMB),
       m_openTime(),
       m_rotateByDate(0),
       m_rotateBySize(0),

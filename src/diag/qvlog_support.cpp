@@ -82,5 +82,16 @@ bool AppendFormat(std::wstring& out, const wchar_t* format, ...) {
   return ok;
 }
 
+constexpr uint32_t kBytesPerMiB = 1048576;
+
+bool NoSizeLimitGiven(int32_t megabytes) {
+  return static_cast<uint32_t>(megabytes) * kBytesPerMiB == 0;
+}
+
+uint32_t SizeLimitBytes(int32_t megabytes) {
+  if (NoSizeLimitGiven(megabytes)) megabytes = kDefaultMaxFileSizeMB;
+  return static_cast<uint32_t>(megabytes) * kBytesPerMiB;
+}
+
 }  // namespace logsupport
 }  // namespace qvlib

@@ -30,6 +30,15 @@ std::wstring FormatLocalTime(__time64_t time, const wchar_t* format);
 bool AppendFormatV(std::wstring& out, const wchar_t* format, va_list arguments);
 bool AppendFormat(std::wstring& out, const wchar_t* format, ...);
 
+// The size at which the log rotates, for MaxFileSize in MiB. Computed in
+// 32 bits, as it always was (4097 MiB wraps to 1 MiB). A limit that comes to
+// 0 (MaxFileSize 0, a text that holds no number, 4096 MiB) would rotate after
+// every line, one file per line; it is the default limit instead, and
+// NoSizeLimitGiven says so.
+uint32_t SizeLimitBytes(int32_t megabytes);
+bool NoSizeLimitGiven(int32_t megabytes);
+constexpr int32_t kDefaultMaxFileSizeMB = 10;
+
 // Keeps the calling thread's last error across a log call: writing a line
 // goes through file calls that set it, and callers read it after logging
 // a failure.

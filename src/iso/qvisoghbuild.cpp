@@ -197,7 +197,7 @@ HRESULT CQVIsoGHImpl::DoBuildIso(const QVIsoPathPairs& vssPaths,
   } catch (...) {
     hr = E_FAIL;
   }
-  // The kit keeps both for the process: leave nothing that points here.
+  // The kit keeps both for this thread: leave nothing that points here.
   KitSetEventReceiver(NULL, NULL);
   KitSetAbortEvent(NULL);
 

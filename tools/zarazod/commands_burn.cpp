@@ -1,4 +1,6 @@
 // burn and mkiso: wait for a medium, burn, verify.
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include "burn_plan.h"
 #include "cancel_watch.h"
 #include "commands.h"
+#include "emulated_drives.h"
 #include "names.h"
 #include "session.h"
 
@@ -16,6 +19,15 @@ namespace zarazod {
 namespace {
 
 using qvlib::CQVWriter;
+
+// The drive's answer while another program (or another drive object) is
+// writing to it.
+constexpr HRESULT kRecorderLocked = static_cast<HRESULT>(0xC0AA0210);
+
+int InUse(Context& context, const std::string& drive, HRESULT hr) {
+  context.printer.Outcome("failed", hr, "\"what\":\"in use\",\"exit\":" + std::to_string(kExitFailed));
+  return Complain(context, "drive " + drive + " is in use by another program", kExitFailed);
+}
 
 bool IsFolder(const std::string& path) {
   struct stat st;
@@ -25,6 +37,23 @@ bool IsFolder(const std::string& path) {
 bool IsFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The two paths name one file, or would once it is made: the same file
+// now, or the same name in the same folder.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  auto folder = [](const std::string& path) {
+    char resolved[PATH_MAX];
+    std::string parent = path.substr(0, path.rfind('/'));
+    return realpath(parent.empty() ? "/" : parent.c_str(), resolved) ? std::string(resolved)
+                                                                      : parent;
+  };
+  auto name = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+  return name(a) == name(b) && folder(a) == folder(b);
 }
 
 long long FileSize(const std::string& path) {
@@ -90,11 +119,17 @@ int RunBurn(Context& context) {
     // The drive would write its medium over the image it is reading.
     return Complain(context, "OUT.iso cannot be the temporary Image.iso of --temp", kExitUsage);
   }
+  struct stat existing;
+  if (mkiso && lstat(output.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    // Only an older image is replaced, never a device, a FIFO or a folder.
+    return Complain(context, options.output + " exists and is not a regular file", kExitUsage);
+  }
   if (mkiso) {
     // A new blank medium is a missing image with no saved state. Only now,
     // with every argument checked, may an older OUT.iso go.
     unlink(output.c_str());
     unlink((output + ".state").c_str());
+    unlink((output + ".tray").c_str());
   }
   Session session;
   if (session.created() < 0) {
@@ -109,7 +144,21 @@ int RunBurn(Context& context) {
                     kExitUsage);
   }
   std::string drive = std::string(1, static_cast<char>(writer->m_cDriveLetter)) + ":";
+  const char* drives_file = getenv("ZARAZOD_DRIVES");
+  if (!mkiso && !options.on_the_fly && drives_file != nullptr) {
+    std::string medium = MediumImageOf(drives_file, static_cast<char>(writer->m_cDriveLetter));
+    if (!medium.empty() && SameFile(medium, temp + "/Image.iso")) {
+      // The image would be written over the medium it is burned to, and
+      // then deleted with it.
+      return Complain(context, "--temp " + options.temp + " holds the medium of " + drive +
+                                   " as Image.iso",
+                      kExitUsage);
+    }
+  }
   context.printer.SetDrive(writer->m_cDriveLetter);
+  // A drive that loads by itself is closed first: an open tray is not an
+  // empty drive. (A closed tray stays as it is.)
+  if (writer->m_bCanLoadMedia) writer->CloseTray();
   Armed armed(writer, &context.printer);
 
   writer->m_strTempFolder = qvlib::posixpath::ToWindows(temp).c_str();
@@ -126,6 +175,7 @@ int RunBurn(Context& context) {
     return Fail(context, "waiting for a medium in " + drive, hr < 0 ? hr : E_ABORT, kExitFailed,
                 true);
   }
+  if (hr == kRecorderLocked) return InUse(context, drive, hr);
   if (hr < 0) return Fail(context, "waiting for a medium in " + drive, hr, kExitFailed);
   context.printer.Say("medium in " + drive + " " + MediaKindName(medium.dwMediaType) + ", " +
                       MediaStatusName(medium.nMediaStatus));
@@ -135,11 +185,13 @@ int RunBurn(Context& context) {
   std::string image = temp + "/Image.iso";
   bool kept = hr >= 0 && options.keep_image && !options.on_the_fly && IsFile(image);
   context.printer.Outcome("burn", hr, kept ? "\"image\":" + JsonString(image) : "");
+  if (hr == kRecorderLocked) return InUse(context, drive, hr);
   if (hr < 0 || armed.cancelled()) {
     if (mkiso) {
       // A half-written image is no image: leave nothing that looks like one.
       unlink(output.c_str());
       unlink((output + ".state").c_str());
+      unlink((output + ".tray").c_str());
     }
     return Fail(context, "burning to " + drive, hr < 0 ? hr : E_ABORT, kExitFailed,
                 armed.cancelled());
@@ -164,6 +216,7 @@ int RunBurn(Context& context) {
   if (mkiso) {
     // The emulated drive was a throwaway; its bookkeeping goes with it.
     unlink((output + ".state").c_str());
+    unlink((output + ".tray").c_str());
     context.printer.Say("image: " + output + " (" + std::to_string(FileSize(output)) + " bytes)");
   }
   return status;

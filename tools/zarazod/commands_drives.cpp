@@ -52,6 +52,8 @@ Medium ReadMedium(CQVWriter* writer) {
 
 std::string MediumText(const Medium& medium) {
   if (!medium.present) return "none";
+  // E_IMAPI_RECORDER_LOCKED: another program (or drive object) is writing.
+  if (medium.query == static_cast<HRESULT>(0xC0AA0210)) return "in use by another program";
   if (medium.query < 0) {
     return "unreadable (" + ResultHex(medium.query) + " " + ResultName(medium.query) + ")";
   }

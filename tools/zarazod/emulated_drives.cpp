@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -40,6 +39,19 @@ std::string AsUtf8(const std::string& bytes) {
   return qvlib::posixpath::Utf8FromWide(wide);
 }
 
+// The file's bytes; false when it cannot be read (a folder opens, then
+// fails on the first read).
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char buffer[8192];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return !failed;
+}
+
 std::string Folder(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -48,20 +60,32 @@ std::string Folder(const std::string& path) {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+// A path that names its drive ("C:\\data\\E.iso", "c:/x") stands on its own,
+// as a POSIX path from the root does.
+bool IsAbsolute(const std::string& path) {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+         path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
 // The value of an "image = ..." line: quotes kept together, a ';' after a
-// blank starting a comment.
-std::string ImageValue(const std::string& after_equals) {
+// blank starting a comment. False for a quote that is not closed.
+bool ImageValue(const std::string& after_equals, std::string* image) {
   std::string value = Trim(after_equals);
   if (!value.empty() && value[0] == '"') {
     size_t close = value.find('"', 1);
-    return value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    if (close == std::string::npos) return false;
+    *image = value.substr(1, close - 1);
+    return true;
   }
+  *image = value;
   for (size_t i = 1; i < value.size(); ++i) {
     if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
-      return Trim(value.substr(0, i));
+      *image = Trim(value.substr(0, i));
+      break;
     }
   }
-  return value;
+  return true;
 }
 
 }  // namespace
@@ -71,13 +95,12 @@ bool WriteDrivesFile(const std::string& existing_file, std::vector<EmulatedDrive
   std::ostringstream out;
   std::set<char> used;
   if (!existing_file.empty()) {
-    std::ifstream in(existing_file, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!ReadWholeFile(existing_file, &bytes)) {
       *error = "cannot read the drives file " + existing_file;
       return false;
     }
-    std::string text = AsUtf8(std::string(std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()));
+    std::string text = AsUtf8(bytes);
     std::string base = Folder(existing_file);
     char section = 0;
     bool has_image = false;
@@ -88,7 +111,9 @@ bool WriteDrivesFile(const std::string& existing_file, std::vector<EmulatedDrive
     };
     std::istringstream lines(text);
     std::string line;
+    int number = 0;
     while (std::getline(lines, line)) {
+      ++number;
       std::string trimmed = Trim(line);
       if (trimmed.size() >= 3 && trimmed[0] == '[' && trimmed.back() == ']') {
         end_section();
@@ -105,8 +130,12 @@ bool WriteDrivesFile(const std::string& existing_file, std::vector<EmulatedDrive
       std::string key = equals == std::string::npos ? "" : Trim(trimmed.substr(0, equals));
       for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (key == "image") {
-        std::string image = ImageValue(trimmed.substr(equals + 1));
-        if (!image.empty() && image[0] != '/') image = base + "/" + image;
+        std::string image;
+        if (!ImageValue(trimmed.substr(equals + 1), &image)) {
+          *error = existing_file + ":" + std::to_string(number) + ": image: the quote is not closed";
+          return false;
+        }
+        if (!image.empty() && !IsAbsolute(image)) image = base + "/" + image;
         out << "image = " << Quoted(image) << "\n";
         has_image = true;
         continue;
@@ -143,6 +172,37 @@ bool WriteDrivesFile(const std::string& existing_file, std::vector<EmulatedDrive
     return false;
   }
   return true;
+}
+
+std::string MediumImageOf(const std::string& drives_file, char letter) {
+  std::string bytes;
+  if (drives_file.empty() || !ReadWholeFile(drives_file, &bytes)) return std::string();
+  std::istringstream lines(AsUtf8(bytes));
+  const std::string base = Folder(drives_file);
+  bool inside = false;
+  std::string image;
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::string trimmed = Trim(line);
+    if (!trimmed.empty() && trimmed[0] == '[') {
+      if (inside) break;
+      std::string name = Trim(trimmed.substr(1, trimmed.find(']') - 1));
+      inside = name.size() == 1 &&
+               std::toupper(static_cast<unsigned char>(name[0])) == std::toupper(letter);
+      continue;
+    }
+    size_t equals = trimmed.find('=');
+    if (!inside || equals == std::string::npos) continue;
+    std::string key = Trim(trimmed.substr(0, equals));
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key == "image" && !ImageValue(trimmed.substr(equals + 1), &image)) return std::string();
+  }
+  if (!inside) return std::string();
+  if (image.empty()) return base + "/" + std::string(1, letter) + ".iso";
+  if (image[0] != '/' && IsAbsolute(image)) {
+    return qvlib::posixpath::ToPosix(qvlib::posixpath::WideFromUtf8(image));
+  }
+  return image[0] == '/' ? image : base + "/" + image;
 }
 
 }  // namespace zarazod

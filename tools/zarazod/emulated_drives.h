@@ -26,6 +26,11 @@ bool WriteDrivesFile(const std::string& existing_file,
                      std::vector<EmulatedDrive>* drives,
                      const std::string& path, std::string* error);
 
+// The POSIX path of the medium image that the drives file `drives_file`
+// gives drive `letter` (its image key, or "<letter>.iso" beside the file);
+// empty when the file cannot be read or has no such drive.
+std::string MediumImageOf(const std::string& drives_file, char letter);
+
 }  // namespace zarazod
 
 #endif  // ZARAZOD_TOOLS_ZARAZOD_EMULATED_DRIVES_H_

@@ -1,6 +1,7 @@
 #include "kit/cdfs_build.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -112,6 +113,11 @@ iso9660::ImageOptions EngineOptions(const CDFS_SETTINGS& s, DWORD firstSector) {
   }
 }
 
+void RemovePartialImage(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+}
+
 }  // namespace
 
 BOOL CDFSBuildImageFile(const wchar_t* target, const DirectoryTree* tree,
@@ -161,6 +167,10 @@ BOOL CDFSBuildImageFile(const wchar_t* target, const DirectoryTree* tree,
         aborted = kit::AbortRequested();
         return !aborted;
       });
+  // What a build that stopped after its first block left under the target's
+  // name is no image, though a reader or a burn would take it for one. (A
+  // failure before that may not have opened the target at all.)
+  if (aborted || (!status.ok() && done > 0)) RemovePartialImage(path);
   if (aborted) kit::Raise(KIT_E_ABORTED);
   if (!status.ok()) RaiseFor(status, done);
   if (progress) kit::RaiseEvent(KIT_EVENT_IMAGE_END, 1, &total);

@@ -1,18 +1,17 @@
 #include "kit/kit_events.h"
 
-#include <mutex>
-
 namespace {
 
+// Each thread's own: a build runs in the thread that asked for it, so two
+// builds in two threads never see each other's receiver or abort event.
 struct Registration {
-  std::mutex lock;
   KIT_EVENT_RECEIVER receiver = nullptr;
   void* context = nullptr;
   HANDLE abort_event = nullptr;
 };
 
 Registration& Registered() {
-  static Registration registration;
+  thread_local Registration registration;
   return registration;
 }
 
@@ -20,46 +19,30 @@ Registration& Registered() {
 
 void KitSetEventReceiver(KIT_EVENT_RECEIVER receiver, void* context) {
   Registration& r = Registered();
-  std::lock_guard<std::mutex> hold(r.lock);
   r.receiver = receiver;
   r.context = context;
 }
 
-void KitSetAbortEvent(HANDLE abortEvent) {
-  Registration& r = Registered();
-  std::lock_guard<std::mutex> hold(r.lock);
-  r.abort_event = abortEvent;
-}
+void KitSetAbortEvent(HANDLE abortEvent) { Registered().abort_event = abortEvent; }
 
 namespace kit {
 
 LONG RaiseEvent(LONG code, int argCount, const DWORD* args) {
-  KIT_EVENT_RECEIVER receiver;
-  void* context;
-  {
-    Registration& r = Registered();
-    std::lock_guard<std::mutex> hold(r.lock);
-    receiver = r.receiver;
-    context = r.context;
-  }
-  if (receiver == nullptr) return 1;
+  const Registration& r = Registered();
+  if (r.receiver == nullptr) return 1;
   KIT_EVENT event = {};
   event.code = code;
   if (argCount < 0) argCount = 0;
   if (argCount > kKitEventArgs) argCount = kKitEventArgs;
   event.argCount = argCount;
   for (int i = 0; i < argCount; ++i) event.args[i] = args[i];
-  // Called without the lock: the receiver may register or abort itself.
-  return receiver(context, &event);
+  // Copied first: the receiver may register another or none.
+  const KIT_EVENT_RECEIVER receiver = r.receiver;
+  return receiver(r.context, &event);
 }
 
 bool AbortRequested() {
-  HANDLE event;
-  {
-    Registration& r = Registered();
-    std::lock_guard<std::mutex> hold(r.lock);
-    event = r.abort_event;
-  }
+  const HANDLE event = Registered().abort_event;
   return event != nullptr && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
 }
 

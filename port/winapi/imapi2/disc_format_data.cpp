@@ -178,6 +178,12 @@ std::shared_ptr<optical::Drive> DiscFormatData::MediumDrive(
   std::shared_ptr<optical::Drive> drive = RecorderDrive(hr);
   if (!drive) return nullptr;
   *medium = drive->Medium();
+  // What another writer's medium holds is not known until it is done: that
+  // of another process, or of another writer object of this one.
+  if ((medium->writing && !writing_) || drive->InUseElsewhere()) {
+    *hr = E_IMAPI_RECORDER_LOCKED;
+    return nullptr;
+  }
   if (!medium->present) {
     *hr = E_IMAPI_RECORDER_MEDIA_NO_MEDIA;
     return nullptr;

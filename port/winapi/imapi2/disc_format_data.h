@@ -148,7 +148,8 @@ class DiscFormatData final : public DispatchImpl<IDiscFormat2Data>,
 
   // The recorder's drive, or E_IMAPI_RECORDER_REQUIRED in *hr.
   std::shared_ptr<optical::Drive> RecorderDrive(HRESULT* hr) const;
-  // The drive with a medium present, or the failure in *hr.
+  // The drive with a medium present, or the failure in *hr
+  // (E_IMAPI_RECORDER_LOCKED while another program writes to it).
   std::shared_ptr<optical::Drive> MediumDrive(optical::MediumInfo* medium,
                                               HRESULT* hr) const;
   // E_IMAPI_DF2DATA_WRITE_IN_PROGRESS while Write runs.

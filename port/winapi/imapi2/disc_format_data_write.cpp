@@ -146,6 +146,9 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
   optical::WriteOptions options;
   options.overwrite = overwrite;
   const DriveResult begun = drive->BeginWrite(sectors, options, &session);
+  // This object is not writing (Write checked), so the session is another
+  // client's.
+  if (begun == DriveResult::kSessionActive) return E_IMAPI_RECORDER_LOCKED;
   if (begun != DriveResult::kOk) return FromDriveResult(begun);
 
   // A blank medium of the kinds rewritten in place is formatted before its

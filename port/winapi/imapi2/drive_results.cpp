@@ -33,6 +33,8 @@ HRESULT FromDriveResult(optical::DriveResult result, DWORD io_error) {
       return E_INVALIDARG;
     case DriveResult::kSessionActive:
       return E_IMAPI_DF2DATA_WRITE_IN_PROGRESS;
+    case DriveResult::kInUse:
+      return E_IMAPI_RECORDER_LOCKED;
     case DriveResult::kSessionEnded:
       return E_IMAPI_DF2DATA_WRITE_NOT_IN_PROGRESS;
     case DriveResult::kIoError:

@@ -23,6 +23,7 @@ namespace imapi2 {
 //   kReadFailed          HRESULT_FROM_WIN32(ERROR_CRC)
 //   kOutOfRange          E_INVALIDARG
 //   kSessionActive       E_IMAPI_DF2DATA_WRITE_IN_PROGRESS
+//   kInUse               E_IMAPI_RECORDER_LOCKED
 //   kSessionEnded        E_IMAPI_DF2DATA_WRITE_NOT_IN_PROGRESS
 //   kInvalidArgument     E_INVALIDARG
 //   kIoError             HRESULT_FROM_WIN32(io_error), E_FAIL without one

@@ -11,8 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-
+#include <winapi/atomic_replace.h>
 #include <winapi/errors.h>
 
 #include "hive_text.h"
@@ -34,13 +33,6 @@ class Fd final {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  // Closes now and reports close's own failure (a lost write shows here on
-  // some file systems).
-  int Close() {
-    const int result = close(fd_);
-    fd_ = -1;
-    return result;
-  }
 
  private:
   int fd_;
@@ -68,19 +60,6 @@ DWORD MakeFolders(const std::string& folder) {
     return Win32FromErrno(errno);
   }
   return ERROR_SUCCESS;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 bool ReadAll(int fd, std::string* bytes) {
@@ -189,33 +168,9 @@ LSTATUS HiveStore::Load(const std::string& path, std::unique_ptr<Hive>* hive,
 }
 
 LSTATUS HiveStore::Save(const std::string& path, const Hive& hive, Stamp* stamp) {
-  static std::atomic<unsigned> counter{0};
-  const std::string text = FormatHiveText(hive);
-  const std::string temp = path + ".tmp." + std::to_string(getpid()) + "." +
-                           std::to_string(counter++);
-  mode_t mode = 0644;
-  struct stat st;
-  const bool had_file = stat(path.c_str(), &st) == 0;
-  if (had_file) mode = st.st_mode & 07777;
-  Fd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return static_cast<LSTATUS>(Win32FromErrno(errno));
-  // The new file gets the old one's permissions; a first file gets 0644
-  // less the umask, as files a program creates normally do.
-  if (!had_file) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode &= ~mask;
-  }
-  if (fchmod(fd.get(), mode) != 0 || !WriteAll(fd.get(), text) ||
-      fsync(fd.get()) != 0 || fd.Close() != 0 ||
-      rename(temp.c_str(), path.c_str()) != 0) {
-    const int saved = errno;
-    unlink(temp.c_str());
-    return static_cast<LSTATUS>(Win32FromErrno(saved));
-  }
-  // The rename itself must reach the disk for the new content to stay.
-  Fd folder(open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) fsync(folder.get());
+  // A first hive is readable by others, as the registry's own files are.
+  const DWORD error = fs::ReplaceFileContent(path, FormatHiveText(hive), 0644);
+  if (error != ERROR_SUCCESS) return static_cast<LSTATUS>(error);
   return StampOf(path, stamp);
 }
 

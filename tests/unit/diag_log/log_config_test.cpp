@@ -1,6 +1,7 @@
 // QV_LOG.INI and rotation by day of the month and by size.
 #include <windows.h>
 
+#include "diag/qvlog_support.h"
 #include "log_fixture.h"
 
 namespace zztest {
@@ -162,22 +163,24 @@ TEST_F(LogTest, RotationBySizeAtOneMiB) {
   }
 }
 
-TEST_F(LogTest, MaxFileSizeZeroRotatesEveryWrite) {
-  for (const char* value : {"0", "none"}) {
+// A limit of 0 would give one file per line; it means the default limit,
+// and the first file says so once.
+TEST_F(LogTest, MaxFileSizeZeroOrUnreadableKeepsTheDefaultLimitAndSaysSoOnce) {
+  for (const char* value : {"0", "none", "4096"}) {
     SCOPED_TRACE(value);
     TempDir dir;
     winapi::SetProcessImagePathForTesting(dir.WinPath("host"));
     WriteFileBytes(dir.File("QV_LOG.INI"),
                    std::string("[log]\nrotateBySize=1\nloglevel=63\nMaxFileSize=") + value + "\n");
     auto log = OpenLog();
-    EXPECT_EQ(log->LogInfo(L"x"), 1);
-    // The line's check, its body's write and its line end's write each
-    // found a file at the limit.
-    EXPECT_EQ(log->m_openCount, 4);
-    EXPECT_EQ(TextAt(dir.File("host.20240105093012_3.log")),
-              std::wstring(kContinued) + L"\r\n" + kStartStamp + L"Info:    x" + kRotatingFooter);
-    EXPECT_EQ(TextAt(dir.File("host.20240105093012_4.log")),
-              std::wstring(kContinued) + L"\r\n\r\n");
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(log->LogInfo(L"line %d", i), 1);
+    EXPECT_EQ(log->m_openCount, 1);
+    std::vector<std::wstring> lines = SplitLines(TextAt(dir.File("host.20240105093012_1.log")));
+    ASSERT_EQ(lines.size(), 8u + 1u + 100u);
+    EXPECT_EQ(lines[8], std::wstring(kStartStamp) + L"Warning: MaxFileSize " +
+                            (std::string(value) == "4096" ? L"4096" : L"0") +
+                            L" gives no size limit; the log rotates at 10 MiB");
+    EXPECT_EQ(lines[9], std::wstring(kStartStamp) + L"Info:    line 0");
   }
 }
 
@@ -223,24 +226,18 @@ TEST_F(LogTest, FailedRotationLeavesTheLogClosed) {
   EXPECT_TRUE(EndsWith(Text(LogFiles()[0]), kRotatingFooter));
 }
 
-TEST(LogLimitTest, SizeLimitIsComputedIn32Bits) {
-  TempDir dir;
-  winapi::SetProcessImagePathForTesting(dir.WinPath("host"));
-  winapi::clock::UseVirtualTime(FromUnixSeconds(kStartUnixSeconds));
-  // Unsigned 32 bits: 2048 MiB is 2 GiB; 4096 MiB wraps to a limit of 0, so
-  // every write rotates; 4097 MiB wraps to 1 MiB.
-  for (int32_t mb : {2048, 4096, 4097}) {
-    SCOPED_TRACE(mb);
-    CQVLog log;
-    log.SetLevel(0x3F);
-    ASSERT_TRUE(log.Open(false, false));
-    log.m_rotateBySize = 1;
-    log.m_maxFileSizeMB = mb;
-    log.LogInfo(L"x");
-    EXPECT_EQ(log.m_openCount, mb == 4096 ? 4 : 1);
+TEST(LogLimitTest, SizeLimitIsComputedIn32BitsAndZeroMeansTheDefault) {
+  struct Case {
+    int32_t megabytes;
+    uint32_t bytes;
+  };
+  const Case cases[] = {
+      {1, 1u << 20},     {2048, 1u << 31}, {4097, 1u << 20},  // wrapped
+      {0, 10u << 20},    {4096, 10u << 20},                   // wrapped to 0
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.bytes, qvlib::logsupport::SizeLimitBytes(c.megabytes)) << c.megabytes;
   }
-  winapi::ClearProcessImagePathForTesting();
-  winapi::clock::UseRealTime();
 }
 
 }  // namespace

@@ -44,6 +44,26 @@ TEST_F(LogTest, NewFileIsNamedAfterTheHostAndHeaded) {
   EXPECT_EQ(log->m_lastStamp, kStartUnixSeconds);
 }
 
+// Runs in the same second (always so on the virtual clock) and files left
+// by others: each log takes the next free name, none is ever truncated.
+TEST_F(LogTest, AnExistingFileIsNeverTruncatedTheNextFreeNameIsTaken) {
+  WriteFileBytes(dir_.File("host.20240105093012_2.log"), "someone else's");
+  auto first = OpenLog();
+  ASSERT_EQ(first->LogInfo(L"first run"), 1);
+  first->Close(false);
+  auto second = OpenLog();
+  ASSERT_EQ(second->LogInfo(L"second run"), 1);
+  EXPECT_EQ(second->m_openCount, 3);
+  EXPECT_EQ(second->GetFileName().str(), dir_.WinPath("host") + L".20240105093012_3.log");
+  second->Close(false);
+  EXPECT_EQ(LogFiles(), (std::vector<std::string>{"host.20240105093012_1.log",
+                                                  "host.20240105093012_2.log",
+                                                  "host.20240105093012_3.log"}));
+  EXPECT_NE(Text("host.20240105093012_1.log").find(L"Info:    first run"), std::wstring::npos);
+  EXPECT_EQ(ReadFileBytes(dir_.File("host.20240105093012_2.log")), "someone else's");
+  EXPECT_NE(Text("host.20240105093012_3.log").find(L"Info:    second run"), std::wstring::npos);
+}
+
 TEST_F(LogTest, CloseWritesTheFooterOnce) {
   auto log = OpenLog();
   winapi::clock::Advance(61 * winapi::clock::kTicksPerSecond);

@@ -214,6 +214,8 @@ TEST_F(BuilderTest, AbortFromAnotherThreadStopsWithOneMessage) {
   EXPECT_LT(last_progress.first, recorder.events.front().second);
   EXPECT_EQ(CountLines(L"|-> GHErrCode:0xffffff9c"), 1);
   EXPECT_EQ(CountLines(L"|-> GoldenHawkMsgCatcher has catched an exception : gh Aborted"), 1);
+  // No half image is left under the image's name.
+  EXPECT_FALSE(FileExists(dir_.File("abort.iso")));
   builder->Release();
 }
 

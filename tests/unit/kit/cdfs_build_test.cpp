@@ -112,6 +112,8 @@ TEST_F(CdfsBuildTest, SignalledAbortEventStopsAfterTheFirstBlock) {
   EXPECT_EQ(BuildCode(dir_.WinPath("out.iso"), CDFS_SETTINGS()), KIT_E_ABORTED);
   EXPECT_EQ(events_.Count(KIT_EVENT_SECTORS_WRITTEN), 1);
   EXPECT_EQ(events_.Count(KIT_EVENT_IMAGE_END), 0);
+  // Half an image under the image's name would pass for one.
+  EXPECT_FALSE(FileExists(dir_.File("out.iso")));
   // Without the event registered the same build completes.
   KitSetAbortEvent(nullptr);
   EXPECT_EQ(BuildCode(dir_.WinPath("out.iso"), CDFS_SETTINGS()), 0);

@@ -5,6 +5,8 @@
 
 #include <winapi/clock.h>
 
+#include "test_support.h"
+
 namespace winapi {
 namespace optical {
 namespace {
@@ -160,6 +162,25 @@ TEST_F(DriveTest, EmptyDriveAndStandardCapacities) {
   }
   d.capacity = 100;
   EXPECT_EQ(Drive::Create(d)->Medium().capacity, 100u);
+}
+
+// A drive described with its tray open is closed once, and the next
+// process (a new drive over the same image) finds it closed; an eject is
+// remembered the same way. A medium in memory has nowhere to record it.
+TEST(DriveTrayRecordTest, WhereTheTrayWasLeftOutlivesTheDrive) {
+  zztest::TempDir dir;
+  DriveDescription description = DescribeDrive(L'E', dir.path());
+  description.tray_open = true;
+  ASSERT_EQ(DriveResult::kOk, Drive::Create(description)->CloseTray());
+  auto next = Drive::Create(description);
+  EXPECT_FALSE(next->tray_open());
+  EXPECT_TRUE(next->Medium().present);
+  ASSERT_EQ(DriveResult::kOk, next->Eject());
+  EXPECT_TRUE(Drive::Create(description)->tray_open());
+
+  description.image.clear();
+  ASSERT_EQ(DriveResult::kOk, Drive::Create(description)->CloseTray());
+  EXPECT_TRUE(Drive::Create(description)->tray_open());
 }
 
 }  // namespace

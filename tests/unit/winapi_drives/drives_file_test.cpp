@@ -149,6 +149,10 @@ TEST(DrivesFileTest, ErrorsNameFileLineAndKeyAndGiveNoDrives) {
       {"[E]\nimage = D:\\e.iso\n",
        "2: image: 'D:\\e.iso' is not a file path (relative, /posix or "
        "C:\\windows)"},
+      {"[E]\nimage = \"E.iso\n", "2: image: \"E.iso: the quote is not closed"},
+      {"[E]\nvendor = \"\n", "2: vendor: \": the quote is not closed"},
+      {"[E]\nimage = \"a b.iso ; note\n",
+       "2: image: \"a b.iso ; note: the quote is not closed"},
       {"[E]\nspeed = 1\nspeed = 2\n", "3: speed: given twice in the section"},
       {"vendor = x\n[E]\n", "1: vendor: outside any [drive] section"},
       {"[E]\nnonsense\n", "2: nonsense: not a 'key = value' line"},
@@ -170,7 +174,7 @@ TEST(DrivesFileTest, ErrorsNameFileLineAndKeyAndGiveNoDrives) {
   }
 }
 
-TEST(DrivesFileTest, MissingFileIsReported) {
+TEST(DrivesFileTest, MissingFileOrAFolderIsReported) {
   zztest::TempDir dir;
   std::vector<DriveDescription> drives;
   DrivesFileError error;
@@ -178,6 +182,11 @@ TEST(DrivesFileTest, MissingFileIsReported) {
   EXPECT_EQ(error.code, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(zztest::Utf8(error.message).rfind(dir.File("none.ini") + ": ", 0),
             0u);
+  // A folder opens like a file and reads nothing: not a file of no drives.
+  zztest::MakeDirs(dir.File("folder"));
+  EXPECT_FALSE(LoadDrivesFile(dir.File("folder"), &drives, &error));
+  EXPECT_EQ(error.code, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(zztest::Utf8(error.message), dir.File("folder") + ": cannot be read (Is a directory)");
 }
 
 TEST(DrivesFileTest, LoadsFileAndPlacesImagesBesideIt) {

@@ -225,11 +225,13 @@ TEST_F(MachineTest, SavedStateGivesWayToAnEmptyImageOrAnotherKindOfMedium) {
   Burn(Machine::Get().FindByLetter(L'E').get(), 4, true);
   EXPECT_TRUE(zztest::FileExists(dir_.File("E.iso.state")));
 
-  // Another disc kind in the same place: the old state is not its own.
+  // Another disc kind in the same place: the old state is not its own, but
+  // the data is there, so the disc is no blank one.
   UseDrivesFile("[E]\nmedium = 0x09\n");
   ASSERT_TRUE(Machine::Get().Refresh());
-  EXPECT_EQ(Machine::Get().FindByLetter(L'E')->Medium().state,
-            MediumState::kBlank);
+  MediumInfo other = Machine::Get().FindByLetter(L'E')->Medium();
+  EXPECT_EQ(other.state, MediumState::kClosed);
+  EXPECT_EQ(other.used, 4u);
 
   // An image given with a state is taken as that disc's data.
   UseDrivesFile("[E]\nmedium = 0x09\nstate = closed\n");

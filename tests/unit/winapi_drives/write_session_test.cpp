@@ -158,7 +158,8 @@ TEST_F(WriteSessionTest, FailureAtTheFirstSectorLeavesTheMediumBlank) {
   EXPECT_EQ(WriteAll(drive.get(), Pattern(4), kSector, true),
             DriveResult::kWriteFailed);
   EXPECT_EQ(drive->Medium().state, MediumState::kBlank);
-  EXPECT_FALSE(zztest::FileExists(description_.image));
+  // The write's claim made the image; it holds nothing.
+  EXPECT_EQ(zztest::ReadFileBytes(description_.image), "");
 }
 
 TEST_F(WriteSessionTest, TooLargeForTheMedium) {
@@ -232,12 +233,9 @@ TEST_F(WriteSessionTest, ImageThatCannotBeWrittenEndsTheSession) {
   description_.image = dir_.File("no/such/folder/E.iso");
   auto drive = Make();
   std::unique_ptr<WriteSession> session;
-  ASSERT_EQ(drive->BeginWrite(2, WriteOptions(), &session), DriveResult::kOk);
-  std::string data = Pattern(2);
-  EXPECT_EQ(session->Write(data.data(), data.size()), DriveResult::kIoError);
-  EXPECT_EQ(session->io_error(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_TRUE(session->ended());
-  EXPECT_EQ(session->Finish(true), DriveResult::kSessionEnded);
+  // The write's claim on the image fails before anything is written.
+  EXPECT_EQ(drive->BeginWrite(2, WriteOptions(), &session), DriveResult::kIoError);
+  EXPECT_EQ(session, nullptr);
   // Nothing reached the disc, and the drive is free again.
   EXPECT_EQ(drive->Medium().state, MediumState::kBlank);
   EXPECT_FALSE(drive->Medium().writing);

@@ -420,5 +420,32 @@ TEST_F(WriteTest, SettingsAndTheTrayAreRefusedWhileWriting) {
   EXPECT_EQ(other->EjectMedia(), S_OK);
 }
 
+// Another writer object of this process on the same drive, during a write:
+// refused with the answer for a drive in another client's exclusive use,
+// before it writes anything, while the writer's own queries still work.
+TEST_F(WriteTest, AnotherWriterObjectIsRefusedWhileOneWrites) {
+  Install({Dvd()});
+  ComPtr<IDiscFormat2Data> other = Format(Recorder().Get());
+  ASSERT_TRUE(other);
+  std::vector<HRESULT> answers;
+  sink_->on_update = [&](const Report& r, IDispatch*) {
+    if (r.action != IMAPI_FORMAT2_DATA_WRITE_ACTION_WRITING_DATA || !answers.empty()) return;
+    IMAPI_FORMAT2_DATA_MEDIA_STATE state;
+    answers.push_back(other->get_CurrentMediaStatus(&state));
+    VARIANT_BOOL blank;
+    answers.push_back(other->get_MediaPhysicallyBlank(&blank));
+    auto* again = new PatternStream(2048);
+    answers.push_back(other->Write(again));
+    again->Release();
+    answers.push_back(format_->get_CurrentMediaStatus(&state));
+  };
+  ASSERT_EQ(WritePattern(200 * 2048), S_OK);
+  EXPECT_EQ(answers, std::vector<HRESULT>({E_IMAPI_RECORDER_LOCKED, E_IMAPI_RECORDER_LOCKED,
+                                           E_IMAPI_RECORDER_LOCKED, S_OK}));
+  EXPECT_EQ(200u, MediumOf().used);
+  IMAPI_FORMAT2_DATA_MEDIA_STATE after;
+  EXPECT_EQ(S_OK, other->get_CurrentMediaStatus(&after));
+}
+
 }  // namespace
 }  // namespace zzimapi2

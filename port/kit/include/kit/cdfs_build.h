@@ -59,8 +59,9 @@ struct CDFS_SETTINGS {
 // Returns TRUE when the image is complete, FALSE (nothing done) for a null
 // target, tree or settings. Every other failure throws MSGVEC* (kit/msgvec.h):
 // KIT_E_ABORTED when the registered abort event is signalled at the test
-// after a block. A target left by a failed build is incomplete; it is not
-// removed. Runs in the caller's thread.
+// after a block. A build aborted, or failing after its first block, removes
+// the incomplete target; one failing before may leave an incomplete target
+// (it may not have opened it). Runs in the caller's thread.
 BOOL CDFSBuildImageFile(const wchar_t* target, const DirectoryTree* tree,
                         const CDFS_SETTINGS* settings, DWORD firstSector,
                         BOOL raw, BOOL overwrite, BOOL progress);

@@ -1,10 +1,11 @@
-// The mastering kit's process-wide event receiver and abort event.
+// The mastering kit's event receiver and abort event, one of each per
+// thread.
 //
-// The kit reports what a build does to one receiver registered for the
-// whole process, and stops a build when one registered event is signalled.
-// Both are process-wide, so one build runs at a time in a process.
-// Registration is safe from any thread; the receiver is called in the
-// thread that runs the build.
+// A build runs in the thread that calls CDFSBuildImageFile; it reports what
+// it does to the receiver that thread registered, and stops when the abort
+// event that thread registered is signalled (from any thread). So builds in
+// several threads at once are independent: each thread registers before its
+// build and clears after it. The receiver is called in the building thread.
 #ifndef ZARAZOD_PORT_KIT_KIT_EVENTS_H_
 #define ZARAZOD_PORT_KIT_KIT_EVENTS_H_
 
@@ -29,18 +30,19 @@ struct KIT_EVENT {
 // The receiver's answer matters only to KIT_EVENT_OVERWRITE_QUERY.
 typedef LONG (*KIT_EVENT_RECEIVER)(void* context, const KIT_EVENT* event);
 
-// Replaces the receiver (null: events go nowhere).
+// Replaces the calling thread's receiver (null: events go nowhere).
 void KitSetEventReceiver(KIT_EVENT_RECEIVER receiver, void* context);
-// Replaces the abort event (null: builds cannot be aborted). The kit does
-// not own the handle; it tests it without waiting after every block.
+// Replaces the calling thread's abort event (null: its builds cannot be
+// aborted). The kit does not own the handle; it tests it without waiting
+// after every block.
 void KitSetAbortEvent(HANDLE abortEvent);
 
 namespace kit {
 
-// Calls the registered receiver with `code` and up to eight arguments;
+// Calls the calling thread's receiver with `code` and up to eight arguments;
 // 1 when no receiver is registered.
 LONG RaiseEvent(LONG code, int argCount, const DWORD* args);
-// True when the registered abort event is signalled.
+// True when the calling thread's abort event is signalled.
 bool AbortRequested();
 
 }  // namespace kit

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <winapi/clock.h>
+#include <winapi/optical/exclusive_use.h>
 #include <winapi/optical/write_session.h>
 
 #include "medium_store.h"
@@ -44,13 +45,25 @@ Drive::Drive(const DriveDescription& description)
       unique_id_(DriveUniqueId(description)),
       created_ms_(clock::MonotonicMilliseconds()),
       store_(MediumStore::Create(description)),
+      claim_(description.image.empty()
+                 ? nullptr
+                 : std::make_unique<ExclusiveUse>(description.image, true)),
       tray_open_(description.tray_open),
       loaded_(description.medium != kProfileNone &&
               !description.insert_after_ms),
       insert_pending_(description.medium != kProfileNone &&
                       description.insert_after_ms.has_value()),
       busy_left_(description.busy) {
+  // The tray stays where an earlier process left it.
+  const int recorded = store_->LoadTrayOpen();
+  if (recorded >= 0 && !insert_pending_) tray_open_ = recorded == 1;
   if (loaded_) LoadMediumLocked();
+}
+
+void Drive::SetTrayOpenLocked(bool open) {
+  if (tray_open_ == open) return;
+  tray_open_ = open;
+  store_->SaveTrayOpen(open);
 }
 
 Drive::~Drive() = default;
@@ -67,6 +80,14 @@ DriveResult Drive::Initialize() const {
 
 void Drive::LoadMediumLocked() const {
   StoredMedium stored = store_->Load();
+  state_ = stored.state;
+  used_ = stored.used;
+  ++generation_;
+}
+
+void Drive::RefreshMediumLocked() const {
+  StoredMedium stored = store_->Load();
+  if (stored.state == state_ && stored.used == used_) return;
   state_ = stored.state;
   used_ = stored.used;
   ++generation_;
@@ -107,6 +128,11 @@ std::vector<Profile> Drive::CurrentProfiles() const {
   return {description_.medium};
 }
 
+bool Drive::InUseElsewhere() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return !writing_ && claim_ && claim_->HeldElsewhere();
+}
+
 MediumInfo Drive::Medium() const {
   std::lock_guard<std::mutex> hold(lock_);
   CatchUpLocked();
@@ -130,7 +156,7 @@ DriveResult Drive::Eject() {
   CatchUpLocked();
   if (writing_) return DriveResult::kSessionActive;
   if (locked_) return DriveResult::kTrayLocked;
-  tray_open_ = true;
+  SetTrayOpenLocked(true);
   return DriveResult::kOk;
 }
 
@@ -139,14 +165,14 @@ DriveResult Drive::CloseTray() {
   CatchUpLocked();
   if (!tray_open_) return DriveResult::kOk;
   if (!description_.can_load) return DriveResult::kCannotLoad;
-  tray_open_ = false;
+  SetTrayOpenLocked(false);
   return DriveResult::kOk;
 }
 
 void Drive::PushTrayByHand() {
   std::lock_guard<std::mutex> hold(lock_);
   CatchUpLocked();
-  tray_open_ = false;
+  SetTrayOpenLocked(false);
 }
 
 void Drive::SetLocked(bool locked) {
@@ -187,6 +213,21 @@ void Drive::InsertMediumByHand() {
   LoadMediumLocked();
 }
 
+DriveResult Drive::AdmitWriteLocked(uint64_t sectors,
+                                    const WriteOptions& options) const {
+  Profile medium = description_.medium;
+  if (!IsWritableProfile(medium) || !Supports(description_, medium)) {
+    return DriveResult::kMediumIncompatible;
+  }
+  bool rewrite = state_ != MediumState::kBlank;
+  if (rewrite && !(IsRewritableProfile(medium) && options.overwrite)) {
+    return DriveResult::kMediumNotBlank;
+  }
+  if (sectors == 0) return DriveResult::kInvalidArgument;
+  if (sectors > description_.EffectiveCapacity()) return DriveResult::kTooLarge;
+  return DriveResult::kOk;
+}
+
 DriveResult Drive::BeginWrite(uint64_t sectors, const WriteOptions& options,
                               std::unique_ptr<WriteSession>* session) {
   session->reset();
@@ -198,18 +239,23 @@ DriveResult Drive::BeginWrite(uint64_t sectors, const WriteOptions& options,
     --busy_left_;
     return DriveResult::kBecomingReady;
   }
-  Profile medium = description_.medium;
-  if (!IsWritableProfile(medium) || !Supports(description_, medium)) {
-    return DriveResult::kMediumIncompatible;
+  if (claim_) {
+    // Claimed before the medium is judged: what it holds is known only
+    // once no other writer can change it, and an earlier writer may have
+    // changed it since this drive last looked.
+    DWORD claim_error = ERROR_SUCCESS;
+    const DriveResult claimed = claim_->Acquire(&claim_error);
+    if (claimed != DriveResult::kOk) return claimed;
+    RefreshMediumLocked();
   }
-  bool rewrite = state_ != MediumState::kBlank;
-  if (rewrite && !(IsRewritableProfile(medium) && options.overwrite)) {
-    return DriveResult::kMediumNotBlank;
+  DriveResult result = AdmitWriteLocked(sectors, options);
+  if (result == DriveResult::kOk && store_->BeginWrite() != ERROR_SUCCESS) {
+    result = DriveResult::kIoError;
   }
-  if (sectors == 0) return DriveResult::kInvalidArgument;
-  if (sectors > description_.EffectiveCapacity()) return DriveResult::kTooLarge;
-  DWORD error = store_->BeginWrite();
-  if (error != ERROR_SUCCESS) return DriveResult::kIoError;
+  if (result != DriveResult::kOk) {
+    if (claim_) claim_->Release();
+    return result;
+  }
   writing_ = true;
   session->reset(new WriteSession(shared_from_this(), sectors));
   return DriveResult::kOk;
@@ -218,6 +264,8 @@ DriveResult Drive::BeginWrite(uint64_t sectors, const WriteOptions& options,
 void Drive::EndSession(bool changed, MediumState state, uint64_t used) {
   std::lock_guard<std::mutex> hold(lock_);
   writing_ = false;
+  // The store has saved what the write left, so another writer may go on.
+  if (claim_) claim_->Release();
   if (!changed) return;
   state_ = state;
   used_ = used;
@@ -275,6 +323,8 @@ const char* DriveResultName(DriveResult result) {
       return "kOutOfRange";
     case DriveResult::kSessionActive:
       return "kSessionActive";
+    case DriveResult::kInUse:
+      return "kInUse";
     case DriveResult::kSessionEnded:
       return "kSessionEnded";
     case DriveResult::kInvalidArgument:

@@ -280,6 +280,12 @@ class Parser {
     }
     std::wstring key = Lower(Trim(line.substr(0, eq)));
     std::wstring value = StripComment(Trim(line.substr(eq + 1)));
+    // Taken as it stands, a quote left open would become part of a file
+    // name, and the medium would be looked for where no one put it.
+    if (!value.empty() && value.front() == L'"' &&
+        (value.size() < 2 || value.back() != L'"')) {
+      return Fail(number, key + L": " + value + L": the quote is not closed");
+    }
     if (sections_.empty()) {
       return Fail(number, key + L": outside any [drive] section");
     }
@@ -454,7 +460,17 @@ bool LoadDrivesFile(const std::string& file_path,
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
     text.append(buffer, n);
+  // A folder opens, and then reads nothing: no drives is not what it says.
+  const int failed = ferror(file) ? errno : 0;
   fclose(file);
+  if (failed != 0) {
+    if (error) {
+      error->code = failed == EISDIR ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+      error->message = Widen(file_path) + L": cannot be read (" +
+                       Widen(strerror(failed)) + L")";
+    }
+    return false;
+  }
   return ParseDrivesText(text, file_path, descriptions, error);
 }
 

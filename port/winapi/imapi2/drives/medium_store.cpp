@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <winapi/atomic_replace.h>
 #include <winapi/errors.h>
 
 namespace winapi {
@@ -53,29 +54,39 @@ uint64_t SectorsOf(uint64_t bytes) {
   return (bytes + kSectorSize - 1) / kSectorSize;
 }
 
-// Without a saved state: the description's, over whatever the image holds.
-StoredMedium FromDescription(const DriveDescription& description,
-                             uint64_t image_bytes) {
-  StoredMedium medium;
-  if (image_bytes == 0 || description.state == MediumState::kBlank) {
-    return medium;
+// The sectors an ISO 9660 volume in the image says it has (its primary
+// descriptor at sector 16), 0 when the image holds none.
+uint64_t VolumeSectors(int fd) {
+  unsigned char descriptor[kSectorSize];
+  const ssize_t n = ::pread(fd, descriptor, sizeof descriptor, 16 * kSectorSize);
+  if (n != static_cast<ssize_t>(sizeof descriptor) || descriptor[0] != 1 ||
+      memcmp(descriptor + 1, "CD001", 5) != 0) {
+    return 0;
   }
-  medium.state = description.state;
-  medium.used = SectorsOf(image_bytes);
-  return medium;
+  // Both-endian at byte 80; the little-endian half.
+  return static_cast<uint64_t>(descriptor[80]) | descriptor[81] << 8 |
+         descriptor[82] << 16 | static_cast<uint64_t>(descriptor[83]) << 24;
 }
 
-DWORD WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Win32FromErrno(errno);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
+// Without a saved state the image is the truth: data on it was written, so
+// the medium is blank only when it holds none. The description's state, when
+// it names one, says what the data is; otherwise a write that stopped short
+// of its end (inside a sector, or before the last sector of the volume it
+// began) left the medium appendable, and anything else counts as written and
+// closed, as an image made elsewhere is.
+StoredMedium FromImage(const DriveDescription& description, int fd,
+                       uint64_t image_bytes) {
+  StoredMedium medium;
+  if (image_bytes == 0) return medium;
+  medium.used = SectorsOf(image_bytes);
+  if (description.state != MediumState::kBlank) {
+    medium.state = description.state;
+  } else if (image_bytes % kSectorSize != 0 || VolumeSectors(fd) > medium.used) {
+    medium.state = MediumState::kAppendable;
+  } else {
+    medium.state = MediumState::kClosed;
   }
-  return ERROR_SUCCESS;
+  return medium;
 }
 
 DWORD WriteAllAt(int fd, const char* data, size_t size, uint64_t offset) {
@@ -106,7 +117,8 @@ class FileStore final : public MediumStore {
   explicit FileStore(const DriveDescription& description)
       : description_(description),
         image_(description.image),
-        state_path_(description.image + ".state") {}
+        state_path_(description.image + ".state"),
+        tray_path_(description.image + ".tray") {}
 
   ~FileStore() override {
     if (write_fd_ >= 0) ::close(write_fd_);
@@ -114,14 +126,18 @@ class FileStore final : public MediumStore {
   }
 
   StoredMedium Load() override {
+    const int fd = ::open(image_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return StoredMedium();
     struct stat st;
-    if (::stat(image_.c_str(), &st) != 0 || st.st_size == 0) {
-      return StoredMedium();
+    StoredMedium medium;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      uint64_t bytes = static_cast<uint64_t>(st.st_size);
+      if (!ReadState(&medium) || SectorsOf(bytes) < medium.used) {
+        medium = FromImage(description_, fd, bytes);
+      }
     }
-    uint64_t bytes = static_cast<uint64_t>(st.st_size);
-    StoredMedium saved;
-    if (ReadState(&saved) && SectorsOf(bytes) >= saved.used) return saved;
-    return FromDescription(description_, bytes);
+    ::close(fd);
+    return medium;
   }
 
   DWORD BeginWrite() override {
@@ -296,6 +312,23 @@ class FileStore final : public MediumStore {
     return ERROR_SUCCESS;
   }
 
+  int LoadTrayOpen() const override {
+    FILE* file = fopen(tray_path_.c_str(), "re");
+    if (!file) return -1;
+    char word[16] = {};
+    const bool read = fgets(word, sizeof word, file) != nullptr;
+    fclose(file);
+    if (!read) return -1;
+    if (strncmp(word, "open", 4) == 0) return 1;
+    if (strncmp(word, "closed", 6) == 0) return 0;
+    return -1;
+  }
+
+  void SaveTrayOpen(bool open) override {
+    // A tray that cannot be recorded only comes back as described.
+    fs::ReplaceFileContent(tray_path_, open ? "open\n" : "closed\n");
+  }
+
  private:
   // Opened only at the first bytes, so that a write that never delivers a
   // sector leaves the medium's data as it was.
@@ -372,26 +405,14 @@ class FileStore final : public MediumStore {
                           static_cast<unsigned>(description_.medium),
                           StateWord(medium.state),
                           static_cast<unsigned long long>(medium.used));
-    std::string temp = state_path_ + ".tmp" + std::to_string(::getpid());
-    int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Win32FromErrno(errno);
-    DWORD error = WriteAll(fd, text, static_cast<size_t>(length));
-    if (error == ERROR_SUCCESS && ::fsync(fd) != 0)
-      error = Win32FromErrno(errno);
-    if (::close(fd) != 0 && error == ERROR_SUCCESS)
-      error = Win32FromErrno(errno);
-    if (error == ERROR_SUCCESS &&
-        ::rename(temp.c_str(), state_path_.c_str()) != 0) {
-      error = Win32FromErrno(errno);
-    }
-    if (error != ERROR_SUCCESS) ::unlink(temp.c_str());
-    return error;
+    return fs::ReplaceFileContent(state_path_,
+                                  std::string(text, static_cast<size_t>(length)));
   }
 
   const DriveDescription description_;
   const std::string image_;
   const std::string state_path_;
+  const std::string tray_path_;
   int write_fd_ = -1;
   int read_fd_ = -1;
   // The image held no data when this write opened it.
@@ -456,6 +477,8 @@ class MemoryStore final : public MediumStore {
     pending_.shrink_to_fit();
     return ERROR_SUCCESS;
   }
+  int LoadTrayOpen() const override { return -1; }
+  void SaveTrayOpen(bool) override {}
   DWORD ReadAt(uint64_t offset, void* buffer, size_t size) override {
     char* out = static_cast<char*>(buffer);
     memset(out, 0, size);

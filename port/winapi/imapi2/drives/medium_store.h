@@ -1,8 +1,8 @@
 // Where an emulated medium keeps its data and its state between processes.
 //
 // A file store keeps the sectors in the image file and the state in
-// "<image>.state" beside it, replaced atomically (written to a temporary
-// file, then renamed), so a later process, or one reading while this one
+// "<image>.state" beside it, replaced atomically (winapi/atomic_replace.h),
+// so a later process, or one reading while this one
 // writes, sees either the old state or the new one. A memory store keeps
 // both in the object (descriptions without an image).
 //
@@ -35,8 +35,9 @@ class MediumStore {
 
   // The medium's state now: a missing or empty image is a new blank medium;
   // a saved state of the same kind of medium that the image still covers is
-  // what an earlier write left; otherwise the description's state, with the
-  // image's sectors recorded.
+  // what an earlier write left; otherwise the image's sectors were written,
+  // in the description's state when it names one, else appendable when the
+  // image shows a write broken off and closed when it does not.
   virtual StoredMedium Load() = 0;
 
   // A write from sector 0 begins; nothing on the medium changes before the
@@ -70,6 +71,12 @@ class MediumStore {
 
   // Reads `size` bytes at `offset`; bytes past the data read as zeros.
   virtual DWORD ReadAt(uint64_t offset, void* buffer, size_t size) = 0;
+
+  // Where the tray was left ("<image>.tray"), so that the next process
+  // finds it there: 1 open, 0 closed, -1 never recorded (the description
+  // holds). A memory store records nothing.
+  virtual int LoadTrayOpen() const = 0;
+  virtual void SaveTrayOpen(bool open) = 0;
 };
 
 }  // namespace optical

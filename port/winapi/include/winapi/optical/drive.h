@@ -14,6 +14,9 @@
 //    (SetMcnEnabled) is a separate switch and locks nothing.
 //  - A medium that is due (insert_after) appears as if a user had put it in
 //    and pushed the tray shut, whatever the tray was doing.
+//  - Where Eject, CloseTray or a push left the tray is recorded beside the
+//    medium's image, and a later process's drive starts there rather than
+//    as described.
 //
 // Time is the port clock's (winapi/clock.h), so tests run it virtually.
 // Every member may be called from any thread; the drive serialises them. A
@@ -36,6 +39,7 @@
 namespace winapi {
 namespace optical {
 
+class ExclusiveUse;
 class MediumStore;
 
 // The medium as the drive sees it now.
@@ -130,9 +134,16 @@ class Drive final : public std::enable_shared_from_this<Drive> {
 
   // --- Data. ---
 
+  // Another program, or another Drive object over the same image, holds
+  // this drive for a write now (never this object's own session).
+  bool InUseElsewhere() const;
+
   // Opens a write of `sectors` sectors from sector 0, checked in this
   // order: a session already open (kSessionActive), no medium (kNoMedium),
-  // the busy fault (kBecomingReady, counting down), a medium that takes no
+  // the busy fault (kBecomingReady, counting down), another writer holding
+  // the medium's image (kInUse; once the claim is taken the medium's state
+  // is read again from its store, since an earlier writer may have changed
+  // it, and the claim is held until the session ends), a medium that takes no
   // data (kMediumIncompatible), one that is not blank unless it is
   // rewritable and `options.overwrite` (kMediumNotBlank), too many sectors
   // for the capacity (kTooLarge); 0 sectors is kInvalidArgument. On kOk
@@ -153,10 +164,17 @@ class Drive final : public std::enable_shared_from_this<Drive> {
   friend class WriteSession;
   explicit Drive(const DriveDescription& description);
 
+  // Moves the tray and records where it was left; called under lock_.
+  void SetTrayOpenLocked(bool open);
   // Applies a due insertion; called under lock_.
   void CatchUpLocked() const;
   // Takes the medium's state from its store.
   void LoadMediumLocked() const;
+  // The same, changing the generation only when the state differs.
+  void RefreshMediumLocked() const;
+  // BeginWrite's checks of the medium and the size.
+  DriveResult AdmitWriteLocked(uint64_t sectors,
+                               const WriteOptions& options) const;
   MediumInfo MediumLocked() const;
   bool PresentLocked() const;
   // The session's end; with `changed` the medium now holds `used` sectors
@@ -168,6 +186,9 @@ class Drive final : public std::enable_shared_from_this<Drive> {
   const uint64_t created_ms_;
   // Used under lock_, or by the one open session (writing_).
   const std::unique_ptr<MediumStore> store_;
+  // The write claim on the image; null for a medium in memory. Held while
+  // writing_.
+  const std::unique_ptr<ExclusiveUse> claim_;
 
   mutable std::mutex lock_;
   // Tray and medium; mutable because a due insertion is applied by the

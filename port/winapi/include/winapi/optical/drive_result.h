@@ -34,6 +34,9 @@ enum class DriveResult {
   kOutOfRange,
   // Another write session is open on the drive.
   kSessionActive,
+  // Another program, or another drive object of this one, holds the drive
+  // for a write (winapi/optical/exclusive_use.h).
+  kInUse,
   // The session was already finished, aborted or failed.
   kSessionEnded,
   // A malformed argument (a write after a block that ended inside a sector,
