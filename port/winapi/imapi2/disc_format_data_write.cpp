@@ -8,7 +8,7 @@
 #include <winapi/clock.h>
 #include <winapi/native_file.h>
 #include <winapi/optical/profiles.h>
-#include <winapi/optical/write_session.h>
+#include <winapi/optical/device.h>
 
 #include "drive_results.h"
 
@@ -99,7 +99,7 @@ void DiscFormatData::Report(const WriteProgress& progress) {
 
 HRESULT DiscFormatData::WriteStream(IStream* data) {
   HRESULT hr;
-  std::shared_ptr<optical::Drive> drive = RecorderDrive(&hr);
+  std::shared_ptr<optical::Device> drive = RecorderDrive(&hr);
   if (!drive) return hr;
   bool overwrite;
   bool close;
@@ -142,9 +142,10 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
 
   report(IMAPI_FORMAT2_DATA_WRITE_ACTION_VALIDATING_MEDIA);
   const optical::MediumInfo medium = drive->Medium();
-  std::unique_ptr<optical::WriteSession> session;
+  std::unique_ptr<optical::DeviceSession> session;
   optical::WriteOptions options;
   options.overwrite = overwrite;
+  options.close = close;
   const DriveResult begun = drive->BeginWrite(sectors, options, &session);
   if (begun != DriveResult::kOk) return FromDriveResult(begun);
 

@@ -37,6 +37,8 @@ HRESULT FromDriveResult(optical::DriveResult result, DWORD io_error) {
       return E_IMAPI_DF2DATA_WRITE_NOT_IN_PROGRESS;
     case DriveResult::kIoError:
       return io_error != 0 ? HRESULT_FROM_WIN32(io_error) : E_FAIL;
+    case DriveResult::kInUseByOther:
+      return E_IMAPI_RECORDER_LOCKED;
   }
   return E_FAIL;
 }

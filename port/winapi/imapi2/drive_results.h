@@ -26,6 +26,7 @@ namespace imapi2 {
 //   kSessionEnded        E_IMAPI_DF2DATA_WRITE_NOT_IN_PROGRESS
 //   kInvalidArgument     E_INVALIDARG
 //   kIoError             HRESULT_FROM_WIN32(io_error), E_FAIL without one
+//   kInUseByOther        E_IMAPI_RECORDER_LOCKED
 HRESULT FromDriveResult(optical::DriveResult result, DWORD io_error = 0);
 
 }  // namespace imapi2

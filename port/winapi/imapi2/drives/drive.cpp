@@ -281,6 +281,8 @@ const char* DriveResultName(DriveResult result) {
       return "kInvalidArgument";
     case DriveResult::kIoError:
       return "kIoError";
+    case DriveResult::kInUseByOther:
+      return "kInUseByOther";
   }
   return "unknown";
 }

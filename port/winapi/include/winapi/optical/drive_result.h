@@ -1,4 +1,4 @@
-// The answers of an emulated drive. They are the device's own, free of COM:
+// The answers of a drive (emulated or real). They are the device's own, free of COM:
 // the IMAPI2 layer turns them into its result codes.
 #ifndef ZARAZOD_PORT_WINAPI_OPTICAL_DRIVE_RESULT_H_
 #define ZARAZOD_PORT_WINAPI_OPTICAL_DRIVE_RESULT_H_
@@ -41,6 +41,9 @@ enum class DriveResult {
   kInvalidArgument,
   // The medium's data file failed; the Win32 code comes with it.
   kIoError,
+  // Another process holds the drive for its own use (a real drive grabbed
+  // elsewhere).
+  kInUseByOther,
 };
 
 // "kOk", "kNoMedium", ...: for messages and test output.

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include <winapi/drives.h>
-#include <winapi/optical/drive.h>
+#include <winapi/optical/device.h>
 
 namespace winapi {
 namespace optical {
@@ -44,7 +44,7 @@ class MountedMedium;
 
 class MediumFiles final {
  public:
-  explicit MediumFiles(std::shared_ptr<Drive> drive);
+  explicit MediumFiles(std::shared_ptr<Device> drive);
   ~MediumFiles();
   MediumFiles(const MediumFiles&) = delete;
   MediumFiles& operator=(const MediumFiles&) = delete;
@@ -61,7 +61,7 @@ class MediumFiles final {
   // blank one, an error when there is nothing to read.
   DWORD Mount(std::shared_ptr<MountedMedium>* medium);
 
-  const std::shared_ptr<Drive> drive_;
+  const std::shared_ptr<Device> drive_;
   std::mutex lock_;
   std::shared_ptr<MountedMedium> mounted_;
 };

@@ -1,0 +1,39 @@
+// libburn for the whole process: started once, its messages kept off the
+// standard streams.
+#ifndef ZARAZOD_PORT_WINAPI_IMAPI2_LIBBURN_BURN_LIBRARY_H_
+#define ZARAZOD_PORT_WINAPI_IMAPI2_LIBBURN_BURN_LIBRARY_H_
+
+#include <functional>
+#include <string>
+
+namespace winapi {
+namespace optical {
+
+// Starts libburn the first time (burn_initialize); false when it cannot be
+// started, now or at the first attempt.
+bool StartBurnLibrary();
+
+// How bad a libburn message is, in the log's terms.
+enum class BurnMessageLevel { kDebug, kInfo, kWarning, kError };
+
+using BurnMessageSink =
+    std::function<void(BurnMessageLevel level, const std::string& text)>;
+
+// Where libburn's messages go; by default nowhere (libburn itself is told
+// never to print). A host's log installs its sink here.
+void SetBurnMessageSink(BurnMessageSink sink);
+
+// The last error among drained messages.
+struct BurnFailure {
+  std::string text;  // empty when none
+  int os_errno = 0;  // the system's error behind it, 0 when none
+};
+
+// Hands the messages libburn has queued to the sink and returns the last
+// error among them, so that a failure can be named.
+BurnFailure DrainBurnMessages();
+
+}  // namespace optical
+}  // namespace winapi
+
+#endif  // ZARAZOD_PORT_WINAPI_IMAPI2_LIBBURN_BURN_LIBRARY_H_
