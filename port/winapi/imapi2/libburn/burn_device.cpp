@@ -51,7 +51,7 @@ Profile PseudoProfile(int role) {
     case 4:  // random access, read-only
       return kProfileDvdRom;
     default:
-      return kProfileDvdRam;
+      return kProfileBdRewritable;
   }
 }
 

@@ -11,10 +11,11 @@
 //    medium meanwhile. What libburn told is kept for a second, so reading a
 //    medium file by file does not grab the drive for every block.
 //  - A pseudo-drive has no MMC profile (libburn says 0xffff). One on a file
-//    or a block device is random-access storage, shown as DVD-RAM; one on
-//    another kind of file (a pipe, /dev/full) can be written once, from the
-//    start, and is shown as a blank DVD-R. Both are what libburn says they
-//    resemble.
+//    or a block device is random-access storage rewritten in place, shown
+//    as BD-RE (libburn likens it to DVD-RAM, which hosts do not count as a
+//    writer's medium); one on another kind of file (a pipe, /dev/full) can
+//    be written once, from the start, and is shown as a blank DVD-R, as
+//    libburn likens it.
 //  - Media written in place (DVD+RW, DVD-RAM, BD-RE, pseudo-drives) always
 //    look blank to libburn; they count as written (appendable) when an
 //    ISO 9660 volume starts at sector 16, with the volume's sectors used.
