@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -30,12 +32,24 @@ namespace winapi {
 namespace optical {
 namespace {
 
-// libburn's own buffer between our socket and the drive: a drive must not
-// run dry while the host's stream catches up.
-constexpr int kFifoChunks = 2048;  // of 2048 bytes: 4 MiB
+// The socket's buffer stands between the host's stream and the drive: a
+// drive must not run dry while the stream catches up.
+constexpr int kFeedBuffer = 4 << 20;
 constexpr int kPollMs = 50;
+// Attempts 10 ms apart to start libburn's writing thread: after a failed
+// write its thread of the write before takes about half a second to end.
+constexpr int kStartTries = 500;
 // Pieces in which a block is asked of the caller.
 constexpr size_t kFillPiece = 64 * 1024;
+
+// libburn names a failed write(2) of a pseudo-drive in its text only; a
+// full file system is the one worth telling apart.
+int ErrnoNamedIn(const std::string& text) {
+  for (int error : {ENOSPC, EFBIG, EDQUOT}) {
+    if (text.find(strerror(error)) != std::string::npos) return error;
+  }
+  return 0;
+}
 
 void WaitUntilIdle(burn_drive* drive) {
   while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) {
@@ -155,8 +169,10 @@ class BurnSession final : public DeviceSession {
     const BurnFailure failure = DrainBurnMessages();
     device_->EndWrite();
     if (well || cancel) return DriveResult::kOk;
-    if (failure.os_errno != 0) {
-      io_error_ = Win32FromErrno(failure.os_errno);
+    const int os_errno = failure.os_errno != 0 ? failure.os_errno
+                                               : ErrnoNamedIn(failure.text);
+    if (os_errno != 0) {
+      io_error_ = Win32FromErrno(os_errno);
       return DriveResult::kIoError;
     }
     return DriveResult::kWriteFailed;
@@ -176,16 +192,15 @@ class BurnSession final : public DeviceSession {
 };
 
 // One data track (mode 1) that reads `bytes` from `fd`; null on failure.
+// libburn reads the socket itself, without a fifo thread of its own: one
+// that outlived a cancelled write kept the drive busy for every write after.
 burn_disc* OneTrackDisc(int fd, uint64_t bytes) {
   burn_source* data = burn_fd_source_new(fd, -1, static_cast<off_t>(bytes));
   if (data == nullptr) return nullptr;
-  burn_source* fifo = burn_fifo_source_new(data, kSectorSize, kFifoChunks, 0);
-  burn_source_free(data);
-  if (fifo == nullptr) return nullptr;
   burn_track* track = burn_track_create();
   burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
-  const bool sourced = burn_track_set_source(track, fifo) == BURN_SOURCE_OK;
-  burn_source_free(fifo);
+  const bool sourced = burn_track_set_source(track, data) == BURN_SOURCE_OK;
+  burn_source_free(data);
   burn_session* session = burn_session_create();
   burn_session_add_track(session, track, BURN_POS_END);
   burn_track_free(track);
@@ -271,6 +286,8 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
     return fail(DriveResult::kInvalidDevice);
   }
   fcntl(feed[0], F_SETFL, fcntl(feed[0], F_GETFL) | O_NONBLOCK);
+  // As large as the system lets it be; a smaller one only slows the feed.
+  setsockopt(feed[0], SOL_SOCKET, SO_SNDBUF, &kFeedBuffer, sizeof kFeedBuffer);
   // The source owns libburn's end of the socket from here on.
   burn_disc* disc = OneTrackDisc(feed[1], sectors * kSectorSize);
   if (disc == nullptr) {
@@ -294,7 +311,21 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
     DrainBurnMessages();
     return fail(DriveResult::kMediumIncompatible);
   }
-  burn_disc_write(opts, disc);
+  // libburn starts its writing thread at once (the drive is no longer idle)
+  // or refuses at once. It refuses while the thread of the write before,
+  // though the drive is idle again, has not yet ended: that is soon over.
+  for (int tries = 0;; ++tries) {
+    burn_disc_write(opts, disc);
+    if (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) break;
+    DrainBurnMessages();
+    if (tries == kStartTries) {
+      burn_write_opts_free(opts);
+      burn_disc_free(disc);
+      close(feed[0]);
+      return fail(DriveResult::kInvalidDevice);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   burn_write_opts_free(opts);
   writing_ = true;
   medium_.writing = true;
