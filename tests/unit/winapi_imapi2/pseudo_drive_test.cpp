@@ -3,6 +3,7 @@
 // a device that fills up, a drive another writer holds, and the system's
 // own drives where there are any.
 #include <imapi2.h>
+#include <winioctl.h>
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -123,6 +124,20 @@ TEST_F(PseudoDriveTest, IsListedBesideEmulatedDrivesWithItsIdentityAndBlankMediu
   EXPECT_GT(free_sectors, 0);
   // Listing opened nothing: the file appears only when something is written.
   EXPECT_NE(0, access(image_.c_str(), F_OK));
+
+  // The letter is the drive's: a device that is ready, a blank medium's
+  // empty root.
+  HANDLE device = CreateFileW(L"\\\\.\\G:", GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, device);
+  DWORD returned = 0;
+  EXPECT_TRUE(DeviceIoControl(device, IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0,
+                              nullptr, 0, &returned, nullptr));
+  CloseHandle(device);
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(L"G:\\*", &found);
+  ASSERT_EQ(INVALID_HANDLE_VALUE, find);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
 }
 
 TEST_F(PseudoDriveTest, AWriteLandsByteForByteInOrderAndLeavesTheMediumWritten) {
