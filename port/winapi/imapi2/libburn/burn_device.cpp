@@ -68,6 +68,7 @@ uint64_t FileSectors(const std::string& path, int64_t* mtime_ns) {
 
 void BurnGrab::Release(bool eject) {
   if (drive_ == nullptr) return;
+  std::lock_guard<std::mutex> hold(BurnDriveListLock());
   burn_drive_release(drive_, eject ? 1 : 0);
   burn_drive_info_free(infos_);
   drive_ = nullptr;
@@ -137,14 +138,21 @@ DriveResult BurnDevice::GrabLocked(bool load,
                                    std::unique_ptr<BurnGrab>* grab) const {
   if (!StartBurnLibrary()) return DriveResult::kInvalidDevice;
   burn_drive_info* infos = nullptr;
-  const int got = burn_drive_scan_and_grab(
-      &infos, const_cast<char*>(address_.c_str()), load ? 1 : 0);
+  int got;
+  {
+    std::lock_guard<std::mutex> hold(BurnDriveListLock());
+    got = burn_drive_scan_and_grab(&infos, const_cast<char*>(address_.c_str()),
+                                   load ? 1 : 0);
+  }
   DrainBurnMessages();
   if (got == 1 && infos != nullptr) {
     grab->reset(new BurnGrab(infos, infos[0].drive));
     return DriveResult::kOk;
   }
-  if (infos != nullptr) burn_drive_info_free(infos);
+  if (infos != nullptr) {
+    std::lock_guard<std::mutex> hold(BurnDriveListLock());
+    burn_drive_info_free(infos);
+  }
   struct stat st;
   if (pseudo_ || stat(data_path_.c_str(), &st) != 0) {
     return DriveResult::kInvalidDevice;

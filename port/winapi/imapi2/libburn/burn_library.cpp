@@ -40,6 +40,11 @@ BurnMessageLevel LevelOf(const char* severity) {
 
 }  // namespace
 
+std::mutex& BurnDriveListLock() {
+  static std::mutex* lock = new std::mutex();
+  return *lock;
+}
+
 bool StartBurnLibrary() {
   static const bool started = [] {
     if (burn_initialize() != 1) return false;

@@ -4,6 +4,7 @@
 #define ZARAZOD_PORT_WINAPI_IMAPI2_LIBBURN_BURN_LIBRARY_H_
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace winapi {
@@ -12,6 +13,11 @@ namespace optical {
 // Starts libburn the first time (burn_initialize); false when it cannot be
 // started, now or at the first attempt.
 bool StartBurnLibrary();
+
+// Held around libburn's drive list calls (grabbing and releasing), which
+// work on one list for the whole process: two devices may be asked from
+// two threads at once.
+std::mutex& BurnDriveListLock();
 
 // How bad a libburn message is, in the log's terms.
 enum class BurnMessageLevel { kDebug, kInfo, kWarning, kError };
