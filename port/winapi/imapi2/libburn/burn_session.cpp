@@ -74,6 +74,27 @@ class BurnSession final : public DeviceSession {
   }
 
   uint64_t sectors_written() const override { return written_; }
+  // What libburn reports as written; the rest waits in the socket, in
+  // libburn and in the drive's buffer.
+  uint64_t sectors_on_medium() const override {
+    if (ended_) return written_;
+    burn_progress progress;
+    memset(&progress, 0, sizeof progress);
+    switch (burn_drive_get_status(grab_->drive(), &progress)) {
+      case BURN_DRIVE_WRITING:
+        return progress.sector > 0
+                   ? std::min<uint64_t>(static_cast<uint64_t>(progress.sector),
+                                        written_)
+                   : 0;
+      case BURN_DRIVE_SPAWNING:
+      case BURN_DRIVE_WRITING_LEADIN:
+      case BURN_DRIVE_WRITING_PREGAP:
+      case BURN_DRIVE_FORMATTING:
+        return 0;
+      default:  // the data is through; the track or session is being closed
+        return written_;
+    }
+  }
   bool ended() const override { return ended_; }
   DWORD io_error() const override { return io_error_; }
 

@@ -36,6 +36,9 @@ class DeviceSession {
   virtual ~DeviceSession() = default;
 
   virtual uint64_t sectors_written() const = 0;
+  // Of those, the sectors the medium holds already; a device that buffers
+  // what it was handed is behind sectors_written().
+  virtual uint64_t sectors_on_medium() const { return sectors_written(); }
   virtual bool ended() const = 0;
   // WriteSession::WriteFrom: false when the device does not take the block
   // from the file (the caller then uses WriteFilled).
