@@ -1,7 +1,7 @@
 // The zarazod tool on a libburn pseudo-drive bound in the drives file, as a
 // user with a real drive would run it: listing beside an emulated drive,
-// burns by both methods read back by xorriso, and a burn that meets a full
-// file system.
+// burns by both methods read back by xorriso, a burn that meets a full
+// file system, and a drive another process holds.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -121,6 +121,16 @@ TEST_F(PseudoDriveToolTest, AFileSystemThatFillsUpFailsTheBurnAndTheDriveRecover
 
   ProcessResult again = Run({"burn", "--drive", "G", "src/"});
   EXPECT_EQ(0, again.exit_code) << again.out << again.err;
+}
+
+TEST_F(PseudoDriveToolTest, ADriveAnotherProcessWritesToIsRefusedAsInUse) {
+  // flock(1) holds the pseudo-drive's file as a burning process does.
+  ProcessResult burn = RunProcess(
+      {"/usr/bin/flock", dir_.File("g.iso"), tool_, "burn", "--drive", "G", "src/"},
+      Environment(), dir_.path());
+  EXPECT_EQ(1, burn.exit_code) << burn.out << burn.err;
+  EXPECT_TRUE(Contains(burn.err, "E_IMAPI_RECORDER_LOCKED")) << burn.err;
+  EXPECT_EQ("", ReadFileBytes(dir_.File("g.iso")));
 }
 
 }  // namespace
