@@ -3,9 +3,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <libburn/libburn.h>
 
@@ -62,6 +65,42 @@ uint64_t FileSectors(const std::string& path, int64_t* mtime_ns) {
               st.st_mtim.tv_nsec;
   if (!S_ISREG(st.st_mode)) return 0;
   return (static_cast<uint64_t>(st.st_size) + kSectorSize - 1) / kSectorSize;
+}
+
+// Reads up to `size` bytes at `offset` of the medium's data. A drive's node
+// is read past the page cache (O_DIRECT, through an aligned buffer): what
+// the kernel kept of the medium from before a burn is not what it holds
+// now. Returns 0 or the errno; `*got` falls short only at the end.
+int ReadRecorded(const std::string& path, bool direct, uint64_t offset,
+                 size_t size, unsigned char* out, size_t* got) {
+  *got = 0;
+  const int fd =
+      open(path.c_str(), O_RDONLY | O_CLOEXEC | (direct ? O_DIRECT : 0));
+  if (fd < 0) return errno;
+  constexpr size_t kChunk = 64 * 1024;
+  void* bounce = nullptr;
+  if (direct && posix_memalign(&bounce, 4096, kChunk) != 0) {
+    close(fd);
+    return ENOMEM;
+  }
+  int error = 0;
+  while (*got < size) {
+    const size_t want = direct ? std::min(kChunk, size - *got) : size - *got;
+    unsigned char* into = direct ? static_cast<unsigned char*>(bounce)
+                                 : out + *got;
+    const ssize_t n = pread(fd, into, want, static_cast<off_t>(offset + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      break;
+    }
+    if (n == 0) break;
+    if (direct) memcpy(out + *got, bounce, static_cast<size_t>(n));
+    *got += static_cast<size_t>(n);
+  }
+  free(bounce);
+  close(fd);
+  return error;
 }
 
 }  // namespace
@@ -248,14 +287,15 @@ const MediumInfo& BurnDevice::FreshMediumLocked() const {
 }
 
 uint64_t BurnDevice::RecordedVolumeSectors() const {
-  const int fd = open(data_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
   unsigned char sector[kSectorSize];
-  const ssize_t got = pread(fd, sector, sizeof sector, 16 * kSectorSize);
-  close(fd);
+  size_t got = 0;
+  if (ReadRecorded(data_path_, !pseudo_, 16 * kSectorSize, sizeof sector,
+                   sector, &got) != 0) {
+    return 0;
+  }
   // A primary volume descriptor: type 1, "CD001", version 1; its size in
   // sectors at byte 80 (both-endian, little-endian first).
-  if (got != static_cast<ssize_t>(sizeof sector) || sector[0] != 1 ||
+  if (got != sizeof sector || sector[0] != 1 ||
       memcmp(sector + 1, "CD001", 5) != 0 || sector[6] != 1) {
     return 0;
   }
@@ -303,33 +343,17 @@ DriveResult BurnDevice::ReadSectors(uint64_t lba, uint32_t count, void* buffer,
   const MediumInfo& medium = FreshMediumLocked();
   if (!medium.present) return DriveResult::kNoMedium;
   if (lba + count > medium.used) return DriveResult::kOutOfRange;
-  const int fd = open(data_path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (io_error) *io_error = Win32FromErrno(errno);
-    return errno == ENOMEDIUM ? DriveResult::kNoMedium : DriveResult::kIoError;
+  const size_t size = static_cast<size_t>(count) * kSectorSize;
+  size_t got = 0;
+  const int error = ReadRecorded(data_path_, !pseudo_, lba * kSectorSize, size,
+                                 static_cast<unsigned char*>(buffer), &got);
+  if (error == ENOMEDIUM) return DriveResult::kNoMedium;
+  if (error != 0) {
+    if (io_error) *io_error = Win32FromErrno(error);
+    // EIO: a sector the drive cannot read back.
+    return error == EIO ? DriveResult::kReadFailed : DriveResult::kIoError;
   }
-  unsigned char* out = static_cast<unsigned char*>(buffer);
-  const uint64_t size = static_cast<uint64_t>(count) * kSectorSize;
-  uint64_t done = 0;
-  DriveResult result = DriveResult::kOk;
-  while (done < size) {
-    const ssize_t got = pread(fd, out + done, size - done,
-                              static_cast<off_t>(lba * kSectorSize + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      // A sector the drive cannot read back.
-      result = errno == EIO ? DriveResult::kReadFailed : DriveResult::kIoError;
-      if (io_error) *io_error = Win32FromErrno(errno);
-      break;
-    }
-    if (got == 0) {
-      result = DriveResult::kOutOfRange;
-      break;
-    }
-    done += static_cast<uint64_t>(got);
-  }
-  close(fd);
-  return result;
+  return got == size ? DriveResult::kOk : DriveResult::kOutOfRange;
 }
 
 }  // namespace optical
