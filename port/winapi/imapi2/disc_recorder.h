@@ -1,4 +1,5 @@
-// MsftDiscRecorder2 over one emulated drive (winapi/optical/drive.h).
+// MsftDiscRecorder2 over one device (winapi/optical/device.h): an emulated
+// drive or one reached through libburn.
 //
 // Until InitializeDiscRecorder binds it to a drive, every other member
 // answers E_UNEXPECTED (the drive-less object has nothing to report).

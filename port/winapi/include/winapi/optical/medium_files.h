@@ -1,5 +1,5 @@
-// The files of an emulated drive's medium, read through the image engine's
-// reader (iso9660/reader.h): what "E:\..." shows.
+// The files of a device's medium (emulated or real), read through the image
+// engine's reader (iso9660/reader.h): what "E:\..." shows.
 //
 // The rules of every volume (winapi/drives.h) hold, and besides:
 //  - No medium (an empty drive, an open tray) or a write in progress:

@@ -1,4 +1,5 @@
-// The volume an emulated drive mounts at its letter (winapi/drives.h).
+// The volume a device (emulated or real) mounts at its letter
+// (winapi/drives.h).
 //
 // "\\.\E:" opens the drive itself: a device object answering
 // IOCTL_STORAGE_CHECK_VERIFY (success with a medium present,
