@@ -330,11 +330,6 @@ DriveResult BurnDevice::CloseTray() {
   return DriveResult::kOk;
 }
 
-void BurnDevice::SetMcnEnabled(bool enabled) {
-  std::lock_guard<std::mutex> hold(lock_);
-  mcn_enabled_ = enabled;
-}
-
 DriveResult BurnDevice::ReadSectors(uint64_t lba, uint32_t count, void* buffer,
                                     DWORD* io_error) const {
   if (buffer == nullptr && count > 0) return DriveResult::kInvalidArgument;

@@ -20,8 +20,8 @@
 //    look blank to libburn; they count as written (appendable) when an
 //    ISO 9660 volume starts at sector 16, with the volume's sectors used.
 //  - A pseudo-drive has no tray: Eject and CloseTray do nothing and succeed.
-//    libburn offers no control of media change notification: the switch is
-//    kept and changes nothing.
+//    libburn offers no control of media change notification: switching it
+//    changes nothing.
 #ifndef ZARAZOD_PORT_WINAPI_IMAPI2_LIBBURN_BURN_DEVICE_H_
 #define ZARAZOD_PORT_WINAPI_IMAPI2_LIBBURN_BURN_DEVICE_H_
 
@@ -91,7 +91,8 @@ class BurnDevice final : public Device,
 
   DriveResult Eject() override;
   DriveResult CloseTray() override;
-  void SetMcnEnabled(bool enabled) override;
+  // libburn has no control of it: nothing to change.
+  void SetMcnEnabled(bool) override {}
 
   // The checks of Drive::BeginWrite; then a rewritable medium that needs it
   // is erased (CD-RW, sequential DVD-RW being overwritten) or formatted
@@ -133,7 +134,6 @@ class BurnDevice final : public Device,
   // Ends of writes in this process: part of the medium's generation.
   uint64_t writes_ = 0;
   bool writing_ = false;
-  bool mcn_enabled_ = true;
 };
 
 }  // namespace optical

@@ -2,8 +2,6 @@
 
 #include <string.h>
 
-#include <mutex>
-
 #include <libburn/libburn.h>
 
 // libburn puts its C declarations in this namespace for C++.
@@ -13,29 +11,14 @@ namespace winapi {
 namespace optical {
 namespace {
 
-std::mutex& SinkLock() {
-  static std::mutex* lock = new std::mutex();
-  return *lock;
-}
-
-BurnMessageSink& Sink() {
-  static BurnMessageSink* sink = new BurnMessageSink();
-  return *sink;
-}
-
-BurnMessageLevel LevelOf(const char* severity) {
-  static const char* const kErrors[] = {"FATAL", "ABORT", "FAILURE",
-                                        "CRITICAL", "SORRY"};
-  for (const char* each : kErrors) {
-    if (strcmp(severity, each) == 0) return BurnMessageLevel::kError;
+// libburn's severities that report a failure.
+bool IsFailure(const char* severity) {
+  static const char* const kFailures[] = {"FATAL", "ABORT", "FAILURE",
+                                          "CRITICAL", "SORRY"};
+  for (const char* each : kFailures) {
+    if (strcmp(severity, each) == 0) return true;
   }
-  if (strcmp(severity, "WARNING") == 0 || strcmp(severity, "HINT") == 0) {
-    return BurnMessageLevel::kWarning;
-  }
-  if (strcmp(severity, "NOTE") == 0 || strcmp(severity, "UPDATE") == 0) {
-    return BurnMessageLevel::kInfo;
-  }
-  return BurnMessageLevel::kDebug;
+  return false;
 }
 
 }  // namespace
@@ -48,9 +31,9 @@ std::mutex& BurnDriveListLock() {
 bool StartBurnLibrary() {
   static const bool started = [] {
     if (burn_initialize() != 1) return false;
-    // Everything is queued for DrainBurnMessages, nothing printed: a host's
-    // standard error is its own.
-    burn_msgs_set_severities(const_cast<char*>("DEBUG"),
+    // Failures are queued for DrainBurnMessages, nothing is printed: a
+    // host's standard error is its own.
+    burn_msgs_set_severities(const_cast<char*>("SORRY"),
                              const_cast<char*>("NEVER"),
                              const_cast<char*>("libburn"));
     // A drive another process has open is busy, not ours to wait for.
@@ -58,11 +41,6 @@ bool StartBurnLibrary() {
     return true;
   }();
   return started;
-}
-
-void SetBurnMessageSink(BurnMessageSink sink) {
-  std::lock_guard<std::mutex> hold(SinkLock());
-  Sink() = std::move(sink);
 }
 
 BurnFailure DrainBurnMessages() {
@@ -74,15 +52,9 @@ BurnFailure DrainBurnMessages() {
   char severity[80];
   while (burn_msgs_obtain(const_cast<char*>("ALL"), &code, text, &os_errno,
                           severity) == 1) {
-    const BurnMessageLevel level = LevelOf(severity);
-    std::string line = text;
-    if (os_errno != 0) line += std::string(" (") + strerror(os_errno) + ")";
-    if (level == BurnMessageLevel::kError) {
-      last_error.text = line;
-      last_error.os_errno = os_errno;
-    }
-    std::lock_guard<std::mutex> hold(SinkLock());
-    if (Sink()) Sink()(level, line);
+    if (!IsFailure(severity)) continue;
+    last_error.text = text;
+    last_error.os_errno = os_errno;
   }
   return last_error;
 }

@@ -3,7 +3,6 @@
 #ifndef ZARAZOD_PORT_WINAPI_IMAPI2_LIBBURN_BURN_LIBRARY_H_
 #define ZARAZOD_PORT_WINAPI_IMAPI2_LIBBURN_BURN_LIBRARY_H_
 
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -19,24 +18,15 @@ bool StartBurnLibrary();
 // two threads at once.
 std::mutex& BurnDriveListLock();
 
-// How bad a libburn message is, in the log's terms.
-enum class BurnMessageLevel { kDebug, kInfo, kWarning, kError };
-
-using BurnMessageSink =
-    std::function<void(BurnMessageLevel level, const std::string& text)>;
-
-// Where libburn's messages go; by default nowhere (libburn itself is told
-// never to print). A host's log installs its sink here.
-void SetBurnMessageSink(BurnMessageSink sink);
-
 // The last error among drained messages.
 struct BurnFailure {
   std::string text;  // empty when none
   int os_errno = 0;  // the system's error behind it, 0 when none
 };
 
-// Hands the messages libburn has queued to the sink and returns the last
-// error among them, so that a failure can be named.
+// Empties libburn's message queue (libburn is told never to print) and
+// returns the last error among the messages, so that a failure can be
+// named.
 BurnFailure DrainBurnMessages();
 
 }  // namespace optical

@@ -41,10 +41,5 @@ std::shared_ptr<Device> MakeRealDevice(wchar_t letter,
   return std::make_shared<BurnDevice>(letter, address);
 }
 
-std::string RealDeviceAddress(const Device& device) {
-  const auto* burn = dynamic_cast<const BurnDevice*>(&device);
-  return burn != nullptr ? burn->address() : std::string();
-}
-
 }  // namespace optical
 }  // namespace winapi

@@ -12,7 +12,5 @@ std::shared_ptr<Device> MakeRealDevice(wchar_t, const std::string&) {
   return nullptr;
 }
 
-std::string RealDeviceAddress(const Device&) { return std::string(); }
-
 }  // namespace optical
 }  // namespace winapi

@@ -28,10 +28,6 @@ std::vector<std::string> FindRealDrives();
 std::shared_ptr<Device> MakeRealDevice(wchar_t letter,
                                        const std::string& address);
 
-// The address a device made by MakeRealDevice was made for; empty for any
-// other device.
-std::string RealDeviceAddress(const Device& device);
-
 }  // namespace optical
 }  // namespace winapi
 
