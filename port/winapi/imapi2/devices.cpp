@@ -1,6 +1,7 @@
 // The disc master's device list: emulated drives, bound and found devices.
 #include <winapi/optical/devices.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -74,7 +75,17 @@ RealEntry Reuse(std::vector<RealEntry>* old, wchar_t letter,
   return made;
 }
 
+// Refused as a drives file is (machine.h): printed, and given back.
 bool Fail(DWORD code, const std::wstring& message, DrivesFileError* error) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, message.data(),
+                                       static_cast<int>(message.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, message.data(),
+                      static_cast<int>(message.size()), &narrow[0], size,
+                      nullptr, nullptr);
+  fprintf(stderr, "%s: %s\n", kDrivesEnvironmentVariable, narrow.c_str());
+  fflush(stderr);
   if (error) {
     error->code = code;
     error->message = message;
