@@ -45,19 +45,19 @@ const TypeDescription kFormatDescription(
     sizeof(kFormatMembers) / sizeof(kFormatMembers[0]));
 
 // The drive behind a recorder of ours, NULL for anything else.
-std::shared_ptr<optical::Drive> DriveOf(IDiscRecorder2* recorder) {
+std::shared_ptr<optical::Device> DriveOf(IDiscRecorder2* recorder) {
   DiscRecorder* ours = DiscRecorder::FromInterface(recorder);
   return ours != nullptr ? ours->drive() : nullptr;
 }
 
-bool DriveWritesAnything(const optical::Drive& drive) {
+bool DriveWritesAnything(const optical::Device& drive) {
   const auto& profiles = drive.supported_profiles();
   return std::any_of(profiles.begin(), profiles.end(),
                      optical::IsWritableProfile);
 }
 
 // The drive can write the kind of medium it holds.
-bool CanWriteMedium(const optical::Drive& drive,
+bool CanWriteMedium(const optical::Device& drive,
                     const optical::MediumInfo& medium) {
   const auto& profiles = drive.supported_profiles();
   return medium.present && optical::IsWritableProfile(medium.profile) &&
@@ -166,16 +166,16 @@ STDMETHODIMP DiscFormatData::FindConnectionPoint(REFIID riid,
   return FindConnectionPointOf(&events_, riid, ppCP);
 }
 
-std::shared_ptr<optical::Drive> DiscFormatData::RecorderDrive(
+std::shared_ptr<optical::Device> DiscFormatData::RecorderDrive(
     HRESULT* hr) const {
   std::lock_guard<std::mutex> hold(mutex_);
   *hr = drive_ ? S_OK : E_IMAPI_RECORDER_REQUIRED;
   return drive_;
 }
 
-std::shared_ptr<optical::Drive> DiscFormatData::MediumDrive(
+std::shared_ptr<optical::Device> DiscFormatData::MediumDrive(
     optical::MediumInfo* medium, HRESULT* hr) const {
-  std::shared_ptr<optical::Drive> drive = RecorderDrive(hr);
+  std::shared_ptr<optical::Device> drive = RecorderDrive(hr);
   if (!drive) return nullptr;
   *medium = drive->Medium();
   // What another writer's medium holds is not known until it is done: that
@@ -214,7 +214,7 @@ STDMETHODIMP DiscFormatData::IsRecorderSupported(IDiscRecorder2* recorder,
                                                  VARIANT_BOOL* value) {
   if (value == nullptr) return E_POINTER;
   if (recorder == nullptr) return E_INVALIDARG;
-  std::shared_ptr<optical::Drive> drive = DriveOf(recorder);
+  std::shared_ptr<optical::Device> drive = DriveOf(recorder);
   *value = ToVariantBool(drive && DriveWritesAnything(*drive));
   return S_OK;
 }
@@ -223,7 +223,7 @@ STDMETHODIMP DiscFormatData::IsCurrentMediaSupported(IDiscRecorder2* recorder,
                                                      VARIANT_BOOL* value) {
   if (value == nullptr) return E_POINTER;
   if (recorder == nullptr) return E_INVALIDARG;
-  std::shared_ptr<optical::Drive> drive = DriveOf(recorder);
+  std::shared_ptr<optical::Device> drive = DriveOf(recorder);
   *value = ToVariantBool(drive && CanWriteMedium(*drive, drive->Medium()));
   return S_OK;
 }
@@ -245,7 +245,7 @@ STDMETHODIMP DiscFormatData::get_SupportedMediaTypes(SAFEARRAY** value) {
   if (value == nullptr) return E_POINTER;
   *value = nullptr;
   HRESULT hr;
-  std::shared_ptr<optical::Drive> drive = RecorderDrive(&hr);
+  std::shared_ptr<optical::Device> drive = RecorderDrive(&hr);
   if (!drive) return hr;
   std::vector<LONG> types;
   for (optical::Profile profile : drive->supported_profiles()) {
@@ -262,7 +262,7 @@ STDMETHODIMP DiscFormatData::get_SupportedMediaTypes(SAFEARRAY** value) {
 STDMETHODIMP DiscFormatData::put_Recorder(IDiscRecorder2* value) {
   HRESULT hr = CheckIdle();
   if (FAILED(hr)) return hr;
-  std::shared_ptr<optical::Drive> drive = DriveOf(value);
+  std::shared_ptr<optical::Device> drive = DriveOf(value);
   if (!drive || !DriveWritesAnything(*drive)) {
     return E_IMAPI_DF2DATA_RECORDER_NOT_SUPPORTED;
   }
@@ -300,7 +300,7 @@ STDMETHODIMP DiscFormatData::get_CurrentMediaStatus(
   if (value == nullptr) return E_POINTER;
   optical::MediumInfo medium;
   HRESULT hr;
-  std::shared_ptr<optical::Drive> drive = MediumDrive(&medium, &hr);
+  std::shared_ptr<optical::Device> drive = MediumDrive(&medium, &hr);
   if (!drive) return hr;
   if (!CanWriteMedium(*drive, medium)) {
     *value = IMAPI_FORMAT2_DATA_MEDIA_STATE_UNSUPPORTED_MEDIA;
@@ -355,7 +355,7 @@ STDMETHODIMP DiscFormatData::get_FreeSectorsOnMedia(LONG* value) {
   if (value == nullptr) return E_POINTER;
   optical::MediumInfo medium;
   HRESULT hr;
-  std::shared_ptr<optical::Drive> drive = MediumDrive(&medium, &hr);
+  std::shared_ptr<optical::Device> drive = MediumDrive(&medium, &hr);
   if (!drive) return hr;
   bool overwrite;
   {
@@ -461,7 +461,7 @@ STDMETHODIMP DiscFormatData::get_RequestedRotationTypeIsPureCAV(
 STDMETHODIMP DiscFormatData::get_CurrentWriteSpeed(LONG* value) {
   if (value == nullptr) return E_POINTER;
   HRESULT hr;
-  std::shared_ptr<optical::Drive> drive = RecorderDrive(&hr);
+  std::shared_ptr<optical::Device> drive = RecorderDrive(&hr);
   if (!drive) return hr;
   return GiveLong(drive->speed(), value);
 }
@@ -476,7 +476,7 @@ STDMETHODIMP DiscFormatData::get_SupportedWriteSpeeds(
   if (supportedSpeeds == nullptr) return E_POINTER;
   *supportedSpeeds = nullptr;
   HRESULT hr;
-  std::shared_ptr<optical::Drive> drive = RecorderDrive(&hr);
+  std::shared_ptr<optical::Device> drive = RecorderDrive(&hr);
   if (!drive) return hr;
   LONG speed = 0;
   GiveLong(drive->speed(), &speed);

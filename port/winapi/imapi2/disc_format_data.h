@@ -49,7 +49,7 @@
 #include <winapi/com_object.h>
 #include <winapi/com_ptr.h>
 #include <winapi/connection_point.h>
-#include <winapi/optical/drive.h>
+#include <winapi/optical/device.h>
 #include <winapi/type_description.h>
 
 #include "data_event_args.h"
@@ -147,10 +147,10 @@ class DiscFormatData final : public DispatchImpl<IDiscFormat2Data>,
   ~DiscFormatData();
 
   // The recorder's drive, or E_IMAPI_RECORDER_REQUIRED in *hr.
-  std::shared_ptr<optical::Drive> RecorderDrive(HRESULT* hr) const;
+  std::shared_ptr<optical::Device> RecorderDrive(HRESULT* hr) const;
   // The drive with a medium present, or the failure in *hr
   // (E_IMAPI_RECORDER_LOCKED while another program writes to it).
-  std::shared_ptr<optical::Drive> MediumDrive(optical::MediumInfo* medium,
+  std::shared_ptr<optical::Device> MediumDrive(optical::MediumInfo* medium,
                                               HRESULT* hr) const;
   // E_IMAPI_DF2DATA_WRITE_IN_PROGRESS while Write runs.
   HRESULT CheckIdle() const;
@@ -167,7 +167,7 @@ class DiscFormatData final : public DispatchImpl<IDiscFormat2Data>,
 
   mutable std::mutex mutex_;
   ComPtr<IDiscRecorder2> recorder_;
-  std::shared_ptr<optical::Drive> drive_;
+  std::shared_ptr<optical::Device> drive_;
   std::wstring client_name_;
   bool buffer_underrun_free_disabled_ = false;
   bool postgap_already_in_image_ = false;

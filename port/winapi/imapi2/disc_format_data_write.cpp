@@ -8,7 +8,7 @@
 #include <winapi/clock.h>
 #include <winapi/native_file.h>
 #include <winapi/optical/profiles.h>
-#include <winapi/optical/write_session.h>
+#include <winapi/optical/device.h>
 
 #include "drive_results.h"
 
@@ -99,7 +99,7 @@ void DiscFormatData::Report(const WriteProgress& progress) {
 
 HRESULT DiscFormatData::WriteStream(IStream* data) {
   HRESULT hr;
-  std::shared_ptr<optical::Drive> drive = RecorderDrive(&hr);
+  std::shared_ptr<optical::Device> drive = RecorderDrive(&hr);
   if (!drive) return hr;
   bool overwrite;
   bool close;
@@ -142,9 +142,10 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
 
   report(IMAPI_FORMAT2_DATA_WRITE_ACTION_VALIDATING_MEDIA);
   const optical::MediumInfo medium = drive->Medium();
-  std::unique_ptr<optical::WriteSession> session;
+  std::unique_ptr<optical::DeviceSession> session;
   optical::WriteOptions options;
   options.overwrite = overwrite;
+  options.close = close;
   const DriveResult begun = drive->BeginWrite(sectors, options, &session);
   // This object is not writing (Write checked), so the session is another
   // client's.
@@ -168,17 +169,23 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
   uint64_t written = 0;
   uint64_t read_bytes = 0;
   auto report_writing = [&]() {
-    const uint64_t left = sectors - written;
+    // A device that buffers lags behind what it was handed; the report after
+    // the last block is at 100 % all the same, as the finalization that
+    // follows waits for the rest.
+    const uint64_t landed =
+        written == sectors ? written
+                           : std::min(session->sectors_on_medium(), written);
+    const uint64_t left = sectors - landed;
     if (speed > 0) {
       progress.remaining_time = static_cast<LONG>((left + speed - 1) / speed);
     } else {
       const clock::Ticks spent = clock::Now() - writing_started;
       progress.remaining_time =
-          written > 0 ? Seconds(static_cast<clock::Ticks>(
-                            static_cast<double>(spent) * left / written))
-                      : 0;
+          landed > 0 ? Seconds(static_cast<clock::Ticks>(
+                           static_cast<double>(spent) * left / landed))
+                     : 0;
     }
-    progress.last_written_lba = static_cast<LONG>(written);
+    progress.last_written_lba = static_cast<LONG>(landed);
     progress.last_read_lba =
         static_cast<LONG>((read_bytes + kSectorSize - 1) / kSectorSize);
     progress.used_system_buffer = 0;

@@ -1,4 +1,4 @@
-// MsftDiscMaster2: the machine's emulated drives, as unique ids in letter
+// MsftDiscMaster2: the machine's devices (emulated, bound and found), as unique ids in letter
 // order. The list is read from the machine at each call, so a drive the
 // drives file adds or removes shows at once, as a hot-plugged drive does.
 
@@ -9,7 +9,7 @@
 
 #include <winapi/com_object.h>
 #include <winapi/imapi2_classes.h>
-#include <winapi/optical/machine.h>
+#include <winapi/optical/devices.h>
 #include <winapi/type_description.h>
 
 #include "automation_values.h"
@@ -19,7 +19,7 @@ namespace {
 
 std::vector<std::wstring> UniqueIds() {
   std::vector<std::wstring> ids;
-  for (const auto& drive : optical::Machine::Get().Drives()) {
+  for (const auto& drive : optical::ListDevices()) {
     ids.push_back(drive->unique_id());
   }
   return ids;
@@ -113,12 +113,12 @@ class DiscMaster final : public MasterObject {
   }
   STDMETHODIMP get_Count(LONG* value) override {
     if (value == nullptr) return E_POINTER;
-    *value = static_cast<LONG>(optical::Machine::Get().Drives().size());
+    *value = static_cast<LONG>(optical::ListDevices().size());
     return S_OK;
   }
   STDMETHODIMP get_IsSupportedEnvironment(VARIANT_BOOL* value) override {
     if (value == nullptr) return E_POINTER;
-    *value = imapi2::ToVariantBool(!optical::Machine::Get().Drives().empty());
+    *value = imapi2::ToVariantBool(!optical::ListDevices().empty());
     return S_OK;
   }
 
@@ -166,11 +166,11 @@ HRESULT CreateMsftDiscMaster2(IUnknown* outer, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  // Machine::Refresh prints a refused drives file itself; the creation must
+  // A refused drives file is printed where it is read; the creation must
   // fail too, so that no host mistakes a broken file for a machine without
   // drives.
   optical::DrivesFileError error;
-  if (!optical::Machine::Get().Refresh(&error)) {
+  if (!optical::RefreshDevices(&error)) {
     return error.code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error.code)
                                        : E_FAIL;
   }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include <winapi/imapi2_classes.h>
-#include <winapi/optical/machine.h>
+#include <winapi/optical/devices.h>
 
 #include "automation_values.h"
 #include "drive_results.h"
@@ -86,18 +86,18 @@ DiscRecorder* DiscRecorder::FromInterface(IDiscRecorder2* recorder) {
   return dynamic_cast<DiscRecorder*>(recorder);
 }
 
-std::shared_ptr<optical::Drive> DiscRecorder::drive() const {
+std::shared_ptr<optical::Device> DiscRecorder::drive() const {
   std::lock_guard<std::mutex> hold(mutex_);
   return drive_;
 }
 
-std::shared_ptr<optical::Drive> DiscRecorder::BoundDrive(HRESULT* hr) const {
-  std::shared_ptr<optical::Drive> bound = drive();
+std::shared_ptr<optical::Device> DiscRecorder::BoundDrive(HRESULT* hr) const {
+  std::shared_ptr<optical::Device> bound = drive();
   *hr = bound ? S_OK : E_UNEXPECTED;
   return bound;
 }
 
-HRESULT DiscRecorder::CheckNotLockedByOther(const optical::Drive& drive) const {
+HRESULT DiscRecorder::CheckNotLockedByOther(const optical::Device& drive) const {
   std::lock_guard<std::mutex> hold(HoldsMutex());
   auto it = Holds().find(drive.unique_id());
   if (it != Holds().end() && it->second.holder != this) {
@@ -186,8 +186,8 @@ STDMETHODIMP DiscRecorder::InitializeDiscRecorder(BSTR recorderUniqueId) {
   if (recorderUniqueId == nullptr || recorderUniqueId[0] == L'\0') {
     return E_INVALIDARG;
   }
-  std::shared_ptr<optical::Drive> found =
-      optical::Machine::Get().FindById(recorderUniqueId);
+  std::shared_ptr<optical::Device> found =
+      optical::FindDeviceById(recorderUniqueId);
   if (!found) return E_INVALIDARG;
   const HRESULT hr = FromDriveResult(found->Initialize());
   if (FAILED(hr)) return hr;
@@ -260,8 +260,8 @@ STDMETHODIMP DiscRecorder::get_LegacyDeviceNumber(LONG* legacyDeviceNumber) {
   auto drive = BoundDrive(&hr);
   if (!drive) return hr;
   LONG number = 0;
-  for (const auto& each : optical::Machine::Get().Drives()) {
-    if (each == drive) break;
+  for (const auto& each : optical::ListDevices()) {
+    if (each->unique_id() == drive->unique_id()) break;
     ++number;
   }
   *legacyDeviceNumber = number;

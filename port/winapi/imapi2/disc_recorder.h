@@ -1,4 +1,5 @@
-// MsftDiscRecorder2 over one emulated drive (winapi/optical/drive.h).
+// MsftDiscRecorder2 over one device (winapi/optical/device.h): an emulated
+// drive or one reached through libburn.
 //
 // Until InitializeDiscRecorder binds it to a drive, every other member
 // answers E_UNEXPECTED (the drive-less object has nothing to report).
@@ -17,7 +18,7 @@
 #include <string>
 
 #include <winapi/com_object.h>
-#include <winapi/optical/drive.h>
+#include <winapi/optical/device.h>
 #include <winapi/type_description.h>
 
 namespace winapi {
@@ -34,7 +35,7 @@ class DiscRecorder final : public RecorderObject {
   // implementation (the format object writes only through our drives).
   static DiscRecorder* FromInterface(IDiscRecorder2* recorder);
   // The bound drive, NULL before InitializeDiscRecorder.
-  std::shared_ptr<optical::Drive> drive() const;
+  std::shared_ptr<optical::Device> drive() const;
 
   // E_IMAPI_RECORDER_MEDIA_BUSY while a write runs on the drive.
   STDMETHODIMP EjectMedia() override;
@@ -77,13 +78,13 @@ class DiscRecorder final : public RecorderObject {
   ~DiscRecorder() override;
 
   // The drive, or E_UNEXPECTED in *hr.
-  std::shared_ptr<optical::Drive> BoundDrive(HRESULT* hr) const;
+  std::shared_ptr<optical::Device> BoundDrive(HRESULT* hr) const;
   // E_IMAPI_RECORDER_LOCKED when another object holds exclusive access.
-  HRESULT CheckNotLockedByOther(const optical::Drive& drive) const;
+  HRESULT CheckNotLockedByOther(const optical::Device& drive) const;
   void GiveUpExclusiveAccess();
 
   mutable std::mutex mutex_;
-  std::shared_ptr<optical::Drive> drive_;
+  std::shared_ptr<optical::Device> drive_;
 };
 
 // Whether `name` may name a client: 1 to 63 characters, each a letter or a

@@ -1,5 +1,7 @@
 #include "imapi2_fixture.h"
 
+#include <winapi/optical/devices.h>
+
 #include <string.h>
 
 namespace zzimapi2 {
@@ -94,12 +96,14 @@ void Imapi2Test::SetUp() {
   winapi::clock::UseVirtualTime(winapi::clock::FromUnixSeconds(1700000000));
   unsetenv(optical::kDrivesEnvironmentVariable);
   optical::Machine::Get().Clear();
+  optical::ClearRealDevices();
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
 }
 
 void Imapi2Test::TearDown() {
   CoUninitialize();
   optical::Machine::Get().Clear();
+  optical::ClearRealDevices();
   unsetenv(optical::kDrivesEnvironmentVariable);
   winapi::clock::UseRealTime();
 }

@@ -37,7 +37,8 @@ bool DriveDescription::operator==(const DriveDescription& other) const {
          state == other.state && capacity == other.capacity &&
          image == other.image && speed == other.speed && busy == other.busy &&
          fail_at == other.fail_at && insert_after_ms == other.insert_after_ms &&
-         init_fails == other.init_fails && unreadable == other.unreadable;
+         init_fails == other.init_fails && unreadable == other.unreadable &&
+         device == other.device;
 }
 
 DriveDescription DescribeDrive(wchar_t letter, const std::string& folder) {

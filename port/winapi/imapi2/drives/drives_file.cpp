@@ -218,6 +218,14 @@ class Parser {
       if (end == text.size()) break;
     }
     for (Section& section : sections_) {
+      // A bound letter is a real drive: there is nothing to emulate.
+      if (!section.description.device.empty() && section.key_lines.size() > 1) {
+        for (const auto& key : section.key_lines) {
+          if (key.first == L"device") continue;
+          return Fail(key.second,
+                      key.first + L": not for a section with a device");
+        }
+      }
       std::wstring problem = CheckDescription(section.description);
       if (!problem.empty()) {
         std::wstring key = problem.substr(0, problem.find(L':'));
@@ -407,8 +415,28 @@ class Parser {
           return L"range " + item + L" ends before it starts";
         d->unreadable.push_back(range);
       }
+    } else if (key == L"device") {
+      return BindDevice(Unquote(value), d);
     } else {
       return L"unknown key";
+    }
+    return std::wstring();
+  }
+
+  // A libburn address: a device node, or "stdio:" and a file (relative to
+  // this file's folder, like images).
+  std::wstring BindDevice(const std::wstring& value, DriveDescription* d) {
+    const std::wstring stdio = L"stdio:";
+    if (value.compare(0, stdio.size(), stdio) == 0) {
+      std::string path;
+      if (!ImagePath(value.substr(stdio.size()), folder_, &path)) {
+        return L"'" + value + L"' does not name a file after stdio:";
+      }
+      d->device = "stdio:" + path;
+    } else if (value.compare(0, 5, L"/dev/") == 0 && value.size() > 5) {
+      d->device = Narrow(value);
+    } else {
+      return L"'" + value + L"' is neither /dev/... nor stdio:FILE";
     }
     return std::wstring();
   }

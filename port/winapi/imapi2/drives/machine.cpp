@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <winapi/optical/emulated_device.h>
 #include <winapi/optical/optical_volume.h>
 
 namespace winapi {
@@ -93,6 +94,16 @@ bool Machine::InstallLocked(const std::vector<DriveDescription>& descriptions,
     }
   }
 
+  std::vector<DriveDescription> bound;
+  for (const DriveDescription& description : wanted) {
+    if (!description.device.empty()) bound.push_back(description);
+  }
+  wanted.erase(std::remove_if(wanted.begin(), wanted.end(),
+                              [](const DriveDescription& d) {
+                                return !d.device.empty();
+                              }),
+               wanted.end());
+
   // Drives described as before stay; the others go, letters first, so a
   // changed drive can take its own letter again.
   std::vector<Entry> next;
@@ -116,7 +127,8 @@ bool Machine::InstallLocked(const std::vector<DriveDescription>& descriptions,
     if (kept) continue;
     Entry entry;
     entry.drive = Drive::Create(description);
-    entry.volume = std::make_shared<OpticalVolume>(entry.drive);
+    entry.volume =
+        std::make_shared<OpticalVolume>(EmulatedDevice(entry.drive));
     // Put in the list first, so a failure below unmounts what was mounted.
     next.push_back(entry);
     entries_ = next;
@@ -132,6 +144,7 @@ bool Machine::InstallLocked(const std::vector<DriveDescription>& descriptions,
     return a.drive->letter() < b.drive->letter();
   });
   entries_.swap(next);
+  bound_.swap(bound);
   return true;
 }
 
@@ -142,6 +155,12 @@ void Machine::ClearLocked() {
     }
   }
   entries_.clear();
+  bound_.clear();
+}
+
+std::vector<DriveDescription> Machine::BoundDevices() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return bound_;
 }
 
 std::vector<std::shared_ptr<Drive>> Machine::Drives() const {

@@ -20,7 +20,7 @@ namespace {
 // a Win32 code.
 class DriveSectors final : public iso9660::SectorSource {
  public:
-  DriveSectors(std::shared_ptr<Drive> drive, uint64_t sectors)
+  DriveSectors(std::shared_ptr<Device> drive, uint64_t sectors)
       : drive_(std::move(drive)), sectors_(sectors) {}
 
   uint64_t sector_count() const override { return sectors_; }
@@ -56,7 +56,7 @@ class DriveSectors final : public iso9660::SectorSource {
   DWORD last_error() const { return last_error_; }
 
  private:
-  const std::shared_ptr<Drive> drive_;
+  const std::shared_ptr<Device> drive_;
   const uint64_t sectors_;
   DWORD last_error_ = ERROR_SUCCESS;
 };
@@ -221,7 +221,7 @@ namespace {
 // (or none) its reads fail rather than return bytes of another disc.
 class MediumFile final : public RandomAccessFile {
  public:
-  MediumFile(const EntryInfo& info, std::shared_ptr<Drive> drive,
+  MediumFile(const EntryInfo& info, std::shared_ptr<Device> drive,
              std::shared_ptr<MountedMedium> medium, iso9660::Entry entry)
       : RandomAccessFile(info),
         drive_(std::move(drive)),
@@ -238,7 +238,7 @@ class MediumFile final : public RandomAccessFile {
   }
 
  private:
-  const std::shared_ptr<Drive> drive_;
+  const std::shared_ptr<Device> drive_;
   const std::shared_ptr<MountedMedium> medium_;
   const iso9660::Entry entry_;
 };
@@ -255,7 +255,7 @@ DWORD BlankInformation(const VolumePath& path, EntryInfo* info) {
 
 }  // namespace
 
-MediumFiles::MediumFiles(std::shared_ptr<Drive> drive)
+MediumFiles::MediumFiles(std::shared_ptr<Device> drive)
     : drive_(std::move(drive)) {}
 
 MediumFiles::~MediumFiles() = default;

@@ -14,7 +14,7 @@ DWORD RequiredAccessOf(DWORD code) { return (code >> 14) & 3; }
 // and the medium as they are at that moment.
 class DriveDevice final : public FileObject {
  public:
-  DriveDevice(std::shared_ptr<Drive> drive, DWORD access)
+  DriveDevice(std::shared_ptr<Device> drive, DWORD access)
       : drive_(std::move(drive)), access_(access) {}
 
   DWORD Read(void* /*buffer*/, DWORD /*size*/, DWORD* read) override {
@@ -51,7 +51,7 @@ class DriveDevice final : public FileObject {
   }
 
  private:
-  const std::shared_ptr<Drive> drive_;
+  const std::shared_ptr<Device> drive_;
   const DWORD access_;
   std::mutex lock_;
   ULONGLONG position_ = 0;

@@ -5,7 +5,7 @@
 namespace winapi {
 namespace optical {
 
-OpticalVolume::OpticalVolume(std::shared_ptr<Drive> drive)
+OpticalVolume::OpticalVolume(std::shared_ptr<Device> drive)
     : drive_(std::move(drive)), files_(new MediumFiles(drive_)) {}
 
 OpticalVolume::~OpticalVolume() = default;

@@ -72,6 +72,9 @@ struct MediumInfo {
 struct WriteOptions {
   // Write a rewritable medium from sector 0 even though it holds data.
   bool overwrite = false;
+  // The session will be finished with the medium closed. A real drive must
+  // know before it starts; an emulated one goes by Finish's argument.
+  bool close = false;
 };
 
 class Drive final : public std::enable_shared_from_this<Drive> {

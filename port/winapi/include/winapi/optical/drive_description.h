@@ -77,6 +77,11 @@ struct DriveDescription {
   // Sectors that fail when the medium is read back.
   std::vector<SectorRange> unreadable;
 
+  // Not empty: the letter is bound to this libburn address ("/dev/sr0",
+  // "stdio:/path/file.iso") and no drive is emulated; the members above
+  // then mean nothing.
+  std::string device;
+
   // The capacity in force: `capacity`, or the standard one of `medium`.
   uint64_t EffectiveCapacity() const;
 

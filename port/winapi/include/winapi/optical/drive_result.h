@@ -1,4 +1,4 @@
-// The answers of an emulated drive. They are the device's own, free of COM:
+// The answers of a drive (emulated or real). They are the device's own, free of COM:
 // the IMAPI2 layer turns them into its result codes.
 #ifndef ZARAZOD_PORT_WINAPI_OPTICAL_DRIVE_RESULT_H_
 #define ZARAZOD_PORT_WINAPI_OPTICAL_DRIVE_RESULT_H_
@@ -35,7 +35,8 @@ enum class DriveResult {
   // Another write session is open on the drive.
   kSessionActive,
   // Another program, or another drive object of this one, holds the drive
-  // for a write (winapi/optical/exclusive_use.h).
+  // for a write (winapi/optical/exclusive_use.h), or a real drive is grabbed
+  // by another process.
   kInUse,
   // The session was already finished, aborted or failed.
   kSessionEnded,

@@ -20,6 +20,15 @@
 //   init_fails = 0
 //   unreadable = 16-20, 100      ; sectors and ranges
 //
+//   [F]
+//   device = /dev/sr0            ; a real drive, through libburn
+//   [G]
+//   device = stdio:G.iso         ; a libburn pseudo-drive on a file
+//
+// A section with `device` binds its letter to that libburn address and
+// takes no other key; the address is a /dev/ node, or "stdio:" and a file
+// path (relative to this file's folder, like images).
+//
 // One key per line; a ';' after a blank ends the value and starts a
 // comment. Section names are drive letters (either case); keys
 // are matched without regard to case. Flags take 0/1, true/false, yes/no;

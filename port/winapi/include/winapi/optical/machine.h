@@ -56,6 +56,9 @@ class Machine final {
   std::vector<std::shared_ptr<Drive>> Drives() const;
   std::shared_ptr<Drive> FindById(const std::wstring& unique_id) const;
   std::shared_ptr<Drive> FindByLetter(wchar_t letter) const;
+  // The sections that bind a letter to a libburn address (`device` set):
+  // no emulated drive is made for them; devices.h makes and mounts them.
+  std::vector<DriveDescription> BoundDevices() const;
 
  private:
   Machine() = default;
@@ -72,6 +75,7 @@ class Machine final {
 
   mutable std::mutex lock_;
   std::vector<Entry> entries_;  // in letter order
+  std::vector<DriveDescription> bound_;
 };
 
 }  // namespace optical

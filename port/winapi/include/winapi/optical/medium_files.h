@@ -1,5 +1,5 @@
-// The files of an emulated drive's medium, read through the image engine's
-// reader (iso9660/reader.h): what "E:\..." shows.
+// The files of a device's medium (emulated or real), read through the image
+// engine's reader (iso9660/reader.h): what "E:\..." shows.
 //
 // The rules of every volume (winapi/drives.h) hold, and besides:
 //  - No medium (an empty drive, an open tray) or a write in progress:
@@ -30,7 +30,7 @@
 #include <vector>
 
 #include <winapi/drives.h>
-#include <winapi/optical/drive.h>
+#include <winapi/optical/device.h>
 
 namespace winapi {
 namespace optical {
@@ -44,7 +44,7 @@ class MountedMedium;
 
 class MediumFiles final {
  public:
-  explicit MediumFiles(std::shared_ptr<Drive> drive);
+  explicit MediumFiles(std::shared_ptr<Device> drive);
   ~MediumFiles();
   MediumFiles(const MediumFiles&) = delete;
   MediumFiles& operator=(const MediumFiles&) = delete;
@@ -61,7 +61,7 @@ class MediumFiles final {
   // blank one, an error when there is nothing to read.
   DWORD Mount(std::shared_ptr<MountedMedium>* medium);
 
-  const std::shared_ptr<Drive> drive_;
+  const std::shared_ptr<Device> drive_;
   std::mutex lock_;
   std::shared_ptr<MountedMedium> mounted_;
 };

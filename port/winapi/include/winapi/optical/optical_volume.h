@@ -1,4 +1,5 @@
-// The volume an emulated drive mounts at its letter (winapi/drives.h).
+// The volume a device (emulated or real) mounts at its letter
+// (winapi/drives.h).
 //
 // "\\.\E:" opens the drive itself: a device object answering
 // IOCTL_STORAGE_CHECK_VERIFY (success with a medium present,
@@ -17,7 +18,7 @@
 #include <vector>
 
 #include <winapi/drives.h>
-#include <winapi/optical/drive.h>
+#include <winapi/optical/device.h>
 
 namespace winapi {
 namespace optical {
@@ -27,10 +28,10 @@ class MediumFiles;
 class OpticalVolume final : public Volume {
  public:
   // The volume keeps the drive alive while calls or handles use it.
-  explicit OpticalVolume(std::shared_ptr<Drive> drive);
+  explicit OpticalVolume(std::shared_ptr<Device> drive);
   ~OpticalVolume() override;
 
-  const std::shared_ptr<Drive>& drive() const { return drive_; }
+  const std::shared_ptr<Device>& drive() const { return drive_; }
 
   UINT DriveType() const override { return DRIVE_CDROM; }
   DWORD OpenDevice(const OpenRequest& request,
@@ -44,7 +45,7 @@ class OpticalVolume final : public Volume {
                        std::shared_ptr<FileObject>* file) override;
 
  private:
-  const std::shared_ptr<Drive> drive_;
+  const std::shared_ptr<Device> drive_;
   const std::unique_ptr<MediumFiles> files_;
 };
 
