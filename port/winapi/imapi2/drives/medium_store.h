@@ -54,6 +54,19 @@ class MediumStore {
   // bytes) concerns these bytes only. Either way the caller can append them
   // the ordinary way, which then meets and reports any lasting fault.
   virtual DWORD AppendFrom(int fd, uint64_t offset, size_t size) = 0;
+  // Offers the whole of the regular file `fd`, exactly `size` bytes, as
+  // this write's data, before anything is appended. A file store may adopt
+  // the file (a second name for it on the image's file system, which
+  // becomes the image's name when the write ends whole) instead of copying
+  // it; the AppendFrom calls of the file's bytes, in order, then only count
+  // them. Any other append, or a write that ends short, first copies what
+  // was counted. ERROR_SUCCESS when adopted, else the write simply goes on
+  // the ordinary way.
+  virtual DWORD TakeOver(int fd, uint64_t size) {
+    (void)fd;
+    (void)size;
+    return ERROR_NOT_SUPPORTED;
+  }
   // A block in pieces: Stage puts each piece after the last, beyond the
   // appended bytes, so that it may leave for the image at once, and
   // CommitStaged(n) then appends the first `n` staged bytes and drops the

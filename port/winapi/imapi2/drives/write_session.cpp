@@ -58,6 +58,13 @@ bool WriteSession::WriteFrom(int fd, uint64_t offset, size_t size,
     return false;
   }
   MediumStore* store = drive_->store_.get();
+  if (written_ == 0 && offset == 0 && !offered_) {
+    // A file that is this whole write (an image built for it) may become
+    // the medium as it is; its blocks then still land one by one, so the
+    // progress, the throttle, the fault and a cancel are as for a copy.
+    offered_ = true;
+    store->TakeOver(fd, sector_count_ * kSectorSize);
+  }
   DWORD error = store->AppendFrom(fd, offset, size);
   if (error == ERROR_NOT_SUPPORTED) copies_refused_ = true;
   if (error != ERROR_SUCCESS) return false;

@@ -106,6 +106,7 @@ class WriteSession final {
   bool partial_tail_ = false;
   bool ended_ = false;
   bool copies_refused_ = false;
+  bool offered_ = false;  // the source file was offered for take-over
   std::vector<unsigned char> piece_;
   DWORD io_error_ = ERROR_SUCCESS;
 };
