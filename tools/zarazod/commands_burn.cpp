@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "names.h"
 #include "session.h"
+#include "work_dir.h"
 
 namespace zarazod {
 namespace {
@@ -71,15 +72,19 @@ int RunBurn(Context& context) {
     if (!IsFile(path)) return Complain(context, "boot image not found: " + options.boot, kExitUsage);
     boot = qvlib::posixpath::ToWindows(path);
   }
+  std::string output = mkiso ? AbsolutePath(options.output, context.cwd) : std::string();
+  // mkiso builds its image beside OUT.iso, on the same file system, so that
+  // the throwaway drive takes the finished file over instead of copying it.
+  WorkDir beside_output(mkiso ? output.substr(0, output.rfind('/') + 1) : std::string());
+  WorkDir& work = mkiso ? beside_output : context.work;
   std::string temp;
   if (!options.temp.empty()) {
     temp = AbsolutePath(options.temp, context.cwd);
     if (!IsFolder(temp)) return Complain(context, "no such folder: " + options.temp, kExitUsage);
   } else {
-    temp = context.work.path();
+    temp = work.path();
     if (temp.empty()) return Complain(context, "cannot make a temporary folder", kExitFailed);
   }
-  std::string output = mkiso ? AbsolutePath(options.output, context.cwd) : std::string();
   std::wstring volume = qvlib::posixpath::WideFromUtf8(
       !options.volume.empty() ? options.volume
                               : options.items.size() == 1 && plan.first_name != ""
@@ -110,6 +115,10 @@ int RunBurn(Context& context) {
   }
   std::string drive = std::string(1, static_cast<char>(writer->m_cDriveLetter)) + ":";
   context.printer.SetDrive(writer->m_cDriveLetter);
+  // mkiso's drive is a means, not something the user asked for: its texts
+  // speak of the image.
+  if (mkiso) context.printer.SetImage(output);
+  const std::string target = mkiso ? output : drive;
   Armed armed(writer, &context.printer);
 
   writer->m_strTempFolder = qvlib::posixpath::ToWindows(temp).c_str();
@@ -122,13 +131,15 @@ int RunBurn(Context& context) {
   context.printer.Outcome("wait", hr,
                           "\"media_type\":" + std::to_string(medium.dwMediaType) +
                               ",\"media_status\":" + std::to_string(medium.nMediaStatus));
+  const std::string waiting = mkiso ? "preparing " + output : "waiting for a medium in " + drive;
   if (armed.cancelled()) {
-    return Fail(context, "waiting for a medium in " + drive, hr < 0 ? hr : E_ABORT, kExitFailed,
-                true);
+    return Fail(context, waiting, hr < 0 ? hr : E_ABORT, kExitFailed, true);
   }
-  if (hr < 0) return Fail(context, "waiting for a medium in " + drive, hr, kExitFailed);
-  context.printer.Say("medium in " + drive + " " + MediaKindName(medium.dwMediaType) + ", " +
-                      MediaStatusName(medium.nMediaStatus));
+  if (hr < 0) return Fail(context, waiting, hr, kExitFailed);
+  if (!mkiso) {
+    context.printer.Say("medium in " + drive + " " + MediaKindName(medium.dwMediaType) + ", " +
+                        MediaStatusName(medium.nMediaStatus));
+  }
 
   hr = writer->Burn(plan.burn_sources, plan.burn_destinations,
                     boot.empty() ? L"" : boot.c_str(), volume.c_str());
@@ -141,12 +152,12 @@ int RunBurn(Context& context) {
       unlink(output.c_str());
       unlink((output + ".state").c_str());
     }
-    return Fail(context, "burning to " + drive, hr < 0 ? hr : E_ABORT, kExitFailed,
-                armed.cancelled());
+    return Fail(context, (mkiso ? "writing " : "burning to ") + target, hr < 0 ? hr : E_ABORT,
+                kExitFailed, armed.cancelled());
   }
-  context.printer.Say("burned to " + drive);
+  if (!mkiso) context.printer.Say("burned to " + drive);
   if (kept) {
-    if (options.temp.empty()) context.work.Keep();
+    if (options.temp.empty()) work.Keep();
     context.printer.Say("image kept: " + image);
   }
 
@@ -155,10 +166,10 @@ int RunBurn(Context& context) {
     hr = writer->Verify(plan.verify_sources, plan.verify_destinations);
     context.printer.Outcome("verify", hr);
     if (hr < 0 || armed.cancelled()) {
-      status = Fail(context, "verifying " + drive, hr < 0 ? hr : E_ABORT, kExitVerifyFailed,
+      status = Fail(context, "verifying " + target, hr < 0 ? hr : E_ABORT, kExitVerifyFailed,
                     armed.cancelled());
     } else {
-      context.printer.Say("verified " + drive + " against the sources");
+      context.printer.Say("verified " + target + " against the sources");
     }
   }
   if (mkiso) {
