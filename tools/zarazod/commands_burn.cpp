@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <zarazod/qvposixpath.h>
@@ -75,7 +76,7 @@ int RunBurn(Context& context) {
   std::string output = mkiso ? AbsolutePath(options.output, context.cwd) : std::string();
   // mkiso builds its image beside OUT.iso, on the same file system, so that
   // the throwaway drive takes the finished file over instead of copying it.
-  WorkDir beside_output(mkiso ? output.substr(0, output.rfind('/') + 1) : std::string());
+  WorkDir beside_output(mkiso ? output.substr(0, std::max<size_t>(output.rfind('/'), 1)) : std::string());
   WorkDir& work = mkiso ? beside_output : context.work;
   std::string temp;
   if (!options.temp.empty()) {

@@ -12,11 +12,15 @@ std::shared_ptr<StreamSource> StreamSource::Create(IStream* stream, HRESULT* hr)
 
 iso9660::Status StreamSource::ReadAt(uint64_t offset, void* buffer, size_t length) {
   std::lock_guard<std::mutex> hold(mutex_);
-  STATSTG stat;
-  HRESULT hr = stream_->Stat(&stat, STATFLAG_NONAME);
-  if (SUCCEEDED(hr) && stat.cbSize.QuadPart != size_) {
-    return iso9660::Status(iso9660::StatusCode::kSourceChanged,
-                           "the stream no longer has the size it was added with");
+  HRESULT hr = S_OK;
+  if (offset == 0 || !checked_) {
+    STATSTG stat;
+    hr = stream_->Stat(&stat, STATFLAG_NONAME);
+    if (SUCCEEDED(hr) && stat.cbSize.QuadPart != size_) {
+      return iso9660::Status(iso9660::StatusCode::kSourceChanged,
+                             "the stream no longer has the size it was added with");
+    }
+    checked_ = SUCCEEDED(hr);
   }
   LARGE_INTEGER move;
   move.QuadPart = static_cast<LONGLONG>(offset);

@@ -22,10 +22,12 @@ class StreamSource final : public iso9660::DataSource {
   static std::shared_ptr<StreamSource> Create(IStream* stream, HRESULT* hr);
 
   uint64_t size() const override { return size_; }
-  // The stream is asked for its size again before each read: one that
-  // grew or shrank since it was added fails with kSourceChanged (a disc
-  // whose directory no longer matches its data would be silently wrong),
-  // one that fails to read with kIo.
+  // The stream is asked for its size again when its reading begins (at
+  // offset 0, or the first read at all): one that grew or shrank since it
+  // was added fails with kSourceChanged (a disc whose directory no longer
+  // matches its data would be silently wrong), as does one that ends early
+  // later on; one that fails to read gives kIo. Asking at every read would
+  // cost a stat and an attribute read per piece of a large file.
   iso9660::Status ReadAt(uint64_t offset, void* buffer, size_t length) override;
 
   IStream* stream() const { return stream_.Get(); }
@@ -37,6 +39,7 @@ class StreamSource final : public iso9660::DataSource {
   std::mutex mutex_;
   const ComPtr<IStream> stream_;
   const uint64_t size_;
+  bool checked_ = false;  // the size was asked for and matched
 };
 
 }  // namespace imapi2fs
