@@ -62,6 +62,20 @@ int NativeSource(IStream* stream, ComPtr<INativeFileStream>* keep) {
   return (*keep)->NativeReadDescriptor();
 }
 
+// Where a block of a stream laid out over files (an image built on the fly)
+// lies wholly in one of them: its descriptor, with the file's offset in
+// *file_offset; -1 when the block is to be read.
+int BlockInOneFile(INativeExtentStream* extents, uint64_t offset, uint64_t size,
+                   uint64_t* file_offset) {
+  if (extents == nullptr) return -1;
+  ULONGLONG length = size;
+  ULONGLONG in_file = 0;
+  const int fd = extents->NativeExtent(offset, &length, &in_file);
+  if (fd < 0 || length != size) return -1;
+  *file_offset = in_file;
+  return fd;
+}
+
 }  // namespace
 
 STDMETHODIMP DiscFormatData::Write(IStream* data) {
@@ -129,6 +143,12 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
   // known, so that a Read after them goes on where they stopped.
   ComPtr<INativeFileStream> native;
   const int source_fd = at_start ? NativeSource(data, &native) : -1;
+  ComPtr<INativeExtentStream> extents;
+  if (at_start && source_fd < 0 &&
+      FAILED(data->QueryInterface(IID_INativeExtentStream,
+                                  extents.GetVoidAddressOf()))) {
+    extents = nullptr;
+  }
 
   const clock::Ticks started = clock::Now();
   WriteProgress progress;
@@ -191,8 +211,13 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
     const uint64_t want =
         std::min<uint64_t>(block_bytes, size - written * kSectorSize);
     DriveResult put;
-    if (session->WriteFrom(source_fd, origin.QuadPart + read_bytes,
-                           static_cast<size_t>(want), &put)) {
+    uint64_t block_offset = origin.QuadPart + read_bytes;
+    int block_fd = source_fd;
+    if (extents) {
+      block_fd = BlockInOneFile(extents.Get(), block_offset, want, &block_offset);
+    }
+    if (session->WriteFrom(block_fd, block_offset, static_cast<size_t>(want),
+                           &put)) {
       read_bytes += want;
       LARGE_INTEGER next;
       next.QuadPart = static_cast<LONGLONG>(origin.QuadPart + read_bytes);

@@ -3,10 +3,12 @@
 // read through IStream::Read, and the way back to Read where the copy
 // cannot go.
 #include <imapi2.h>
+#include <imapi2fs.h>
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <tuple>
 
@@ -363,6 +365,61 @@ TEST_F(FileCopyWriteTest, AWholeImageFileIsTakenOverNotCopied) {
   EXPECT_EQ(rewritten.hr, S_OK);
   EXPECT_EQ(rewritten.image, replacement);
   EXPECT_EQ(zztest::ReadFileBytes(dir_.File("image.bin")), bytes);
+}
+
+// An image laid out over files, as an on-the-fly burn writes it: the
+// blocks that lie in one file are copied from it, the rest read, and the
+// medium holds the image as a Read of it gives it. A file that changed size
+// since it was added fails the write as a Read of it does.
+TEST_F(FileCopyWriteTest, AnImageOverFilesGivesTheImageItReads) {
+  for (bool change : {false, true}) {
+    SCOPED_TRACE(change ? "a file grew after it was added" : "files as added");
+    zztest::WriteFileBytes(dir_.File("big.bin"), Pattern(1500 * 2048 + 300));
+    zztest::WriteFileBytes(dir_.File("small.txt"), "small");
+    ComPtr<IFileSystemImage> image;
+    ASSERT_EQ(CoCreateInstance(CLSID_MsftFileSystemImage, nullptr, CLSCTX_ALL,
+                               IID_IFileSystemImage, image.GetVoidAddressOf()),
+              S_OK);
+    ComPtr<IFsiDirectoryItem> root;
+    ASSERT_EQ(image->get_Root(root.GetAddressOf()), S_OK);
+    for (const char* name : {"big.bin", "small.txt"}) {
+      std::wstring wide(name, name + strlen(name));
+      BSTR bstr = SysAllocString(wide.c_str());
+      ASSERT_EQ(root->AddFile(bstr, OpenFile(name).Get()), S_OK);
+      SysFreeString(bstr);
+    }
+    ComPtr<IFileSystemImageResult> result;
+    ASSERT_EQ(image->CreateResultImage(result.GetAddressOf()), S_OK);
+    if (change) zztest::WriteFileBytes(dir_.File("big.bin"), Pattern(1500 * 2048 + 301));
+
+    ComPtr<IStream> read;
+    ASSERT_EQ(result->get_ImageStream(read.GetAddressOf()), S_OK);
+    std::string expected;
+    HRESULT read_hr = S_OK;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+      ULONG got = 0;
+      read_hr = read->Read(buffer.data(), static_cast<ULONG>(buffer.size()), &got);
+      if (FAILED(read_hr) || got == 0) break;
+      expected.append(buffer.data(), got);
+    }
+
+    optical::Machine::Get().Clear();
+    optical::DriveDescription drive = NewDvd();
+    Install({drive});
+    ComPtr<IDiscRecorder2> recorder = Recorder();
+    ComPtr<IDiscFormat2Data> format = Format(recorder.Get());
+    ASSERT_TRUE(format);
+    ComPtr<IStream> written;
+    ASSERT_EQ(result->get_ImageStream(written.GetAddressOf()), S_OK);
+    const HRESULT hr = format->Write(written.Get());
+    EXPECT_EQ(hr, read_hr);
+    if (!change) {
+      ASSERT_EQ(hr, S_OK);
+      EXPECT_TRUE(zztest::ReadFileBytes(drive.image) == expected)
+          << "the medium is not the image";
+    }
+  }
 }
 
 }  // namespace
