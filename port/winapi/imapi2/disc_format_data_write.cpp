@@ -22,6 +22,9 @@ using optical::kSectorSize;
 // Large enough that the drive's file writes stay efficient, small enough
 // that a cancel takes effect soon.
 constexpr uint64_t kMaxBlockSectors = 2048;
+// Pieces of a file shorter than this are read with the bytes around them:
+// a copy call of its own would cost more than it saves.
+constexpr uint64_t kMinimumCopy = 128u << 10;
 
 LONG Seconds(clock::Ticks ticks) {
   return static_cast<LONG>(ticks / clock::kTicksPerSecond);
@@ -235,7 +238,28 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
         read_bytes += got;
         return SUCCEEDED(read) && got == n;
       };
-      if (!session->WriteFilled(static_cast<size_t>(want), fill, &put)) {
+      // Within a block that is not all one file's, the large pieces of
+      // files still go by copy.
+      optical::WriteSession::BlockFiles files;
+      files.find = [&](size_t left, uint64_t* offset, size_t* n) {
+        ULONGLONG length = left;
+        ULONGLONG in_file = 0;
+        const int fd = extents->NativeExtent(origin.QuadPart + read_bytes,
+                                             &length, &in_file);
+        if (fd < 0 || length < kMinimumCopy) return -1;
+        *offset = in_file;
+        *n = static_cast<size_t>(length);
+        return fd;
+      };
+      files.skip = [&](size_t n) {
+        read_bytes += n;
+        LARGE_INTEGER next;
+        next.QuadPart = static_cast<LONGLONG>(origin.QuadPart + read_bytes);
+        read = data->Seek(next, STREAM_SEEK_SET, nullptr);
+        return SUCCEEDED(read);
+      };
+      if (!session->WriteFilled(static_cast<size_t>(want), fill, &put,
+                                extents ? &files : nullptr)) {
         session->Abort();
         // A stream that promised more than it gave: the drive would run dry
         // in mid-session, as a real one does on a buffer underrun.

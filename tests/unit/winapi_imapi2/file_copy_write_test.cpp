@@ -374,7 +374,11 @@ TEST_F(FileCopyWriteTest, AWholeImageFileIsTakenOverNotCopied) {
 TEST_F(FileCopyWriteTest, AnImageOverFilesGivesTheImageItReads) {
   for (bool change : {false, true}) {
     SCOPED_TRACE(change ? "a file grew after it was added" : "files as added");
-    zztest::WriteFileBytes(dir_.File("big.bin"), Pattern(1500 * 2048 + 300));
+    // Blocks of 1 % of the image: whole ones inside big.bin, and ones
+    // where a file ends or begins, with the large piece of a file copied
+    // and the rest read.
+    zztest::WriteFileBytes(dir_.File("big.bin"), Pattern(13000 * 2048 + 300));
+    zztest::WriteFileBytes(dir_.File("big2.bin"), Pattern(3000 * 2048 + 5).substr(5) + "tail!");
     zztest::WriteFileBytes(dir_.File("small.txt"), "small");
     ComPtr<IFileSystemImage> image;
     ASSERT_EQ(CoCreateInstance(CLSID_MsftFileSystemImage, nullptr, CLSCTX_ALL,
@@ -382,7 +386,7 @@ TEST_F(FileCopyWriteTest, AnImageOverFilesGivesTheImageItReads) {
               S_OK);
     ComPtr<IFsiDirectoryItem> root;
     ASSERT_EQ(image->get_Root(root.GetAddressOf()), S_OK);
-    for (const char* name : {"big.bin", "small.txt"}) {
+    for (const char* name : {"big.bin", "big2.bin", "small.txt"}) {
       std::wstring wide(name, name + strlen(name));
       BSTR bstr = SysAllocString(wide.c_str());
       ASSERT_EQ(root->AddFile(bstr, OpenFile(name).Get()), S_OK);
@@ -390,7 +394,7 @@ TEST_F(FileCopyWriteTest, AnImageOverFilesGivesTheImageItReads) {
     }
     ComPtr<IFileSystemImageResult> result;
     ASSERT_EQ(image->CreateResultImage(result.GetAddressOf()), S_OK);
-    if (change) zztest::WriteFileBytes(dir_.File("big.bin"), Pattern(1500 * 2048 + 301));
+    if (change) zztest::WriteFileBytes(dir_.File("big2.bin"), Pattern(3000 * 2048 + 6));
 
     ComPtr<IStream> read;
     ASSERT_EQ(result->get_ImageStream(read.GetAddressOf()), S_OK);

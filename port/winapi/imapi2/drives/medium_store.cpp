@@ -289,13 +289,7 @@ class FileStore final : public MediumStore {
     if (!staging_) {
       DWORD copied = CopyTaken();
       if (copied != ERROR_SUCCESS) return copied;
-      staging_ = true;
-      staged_ = 0;
-      staged_error_ = ERROR_SUCCESS;
-      // A write's first block waits in memory: until it is whole the image
-      // is not even opened, and what it held stays untouched.
-      staged_in_memory_ = appended_ == 0;
-      if (!staged_in_memory_) staged_error_ = FlushBuffer();
+      BeginStaging();
     }
     if (staged_error_ != ERROR_SUCCESS || size == 0) return staged_error_;
     const char* bytes = static_cast<const char*>(data);
@@ -306,6 +300,21 @@ class FileStore final : public MediumStore {
     }
     staged_ += size;
     return staged_error_;
+  }
+
+  DWORD StageFrom(int fd, uint64_t offset, size_t size) override {
+    if (!staging_) {
+      DWORD copied = CopyTaken();
+      if (copied != ERROR_SUCCESS) return copied;
+      BeginStaging();
+    }
+    if (staged_error_ != ERROR_SUCCESS) return staged_error_;
+    if (staged_in_memory_) return ERROR_BUSY;
+    // What a copy broken off left is overwritten by the bytes staged
+    // instead.
+    DWORD error = CopyRange(fd, offset, write_fd_, flushed_ + staged_, size);
+    if (error == ERROR_SUCCESS) staged_ += size;
+    return error;
   }
 
   DWORD CommitStaged(size_t size) override {
@@ -385,6 +394,16 @@ class FileStore final : public MediumStore {
   }
 
  private:
+  void BeginStaging() {
+    staging_ = true;
+    staged_ = 0;
+    staged_error_ = ERROR_SUCCESS;
+    // A write's first block waits in memory: until it is whole the image
+    // is not even opened, and what it held stays untouched.
+    staged_in_memory_ = appended_ == 0;
+    if (!staged_in_memory_) staged_error_ = FlushBuffer();
+  }
+
   // Opened only at the first bytes, so that a write that never delivers a
   // sector leaves the medium's data as it was.
   DWORD OpenImage() {

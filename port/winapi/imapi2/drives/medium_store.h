@@ -74,6 +74,17 @@ class MediumStore {
   // else is called between the two. A failure of Stage is also the answer
   // of the commit.
   virtual DWORD Stage(const void* data, size_t size) = 0;
+  // Stage for `size` bytes of the POSIX file `fd` from `offset`, copied by
+  // the kernel. Nothing is staged when it fails, and the caller stages
+  // the bytes the ordinary way: ERROR_NOT_SUPPORTED when no copy of this
+  // write can go so (a memory store, files the kernel does not copy
+  // between), ERROR_BUSY for a write's first block, which waits in memory.
+  virtual DWORD StageFrom(int fd, uint64_t offset, size_t size) {
+    (void)fd;
+    (void)offset;
+    (void)size;
+    return ERROR_NOT_SUPPORTED;
+  }
   virtual DWORD CommitStaged(size_t size) = 0;
   // The write ends. With `changed`, the medium keeps exactly the bytes
   // appended and `result` is saved as its state; without it (nothing was
