@@ -4,14 +4,7 @@
 
 namespace qvlib {
 
-CCRCAhead::CCRCAhead(const wchar_t* path) {
-  WIN32_FIND_DATAW data;
-  HANDLE found = FindFirstFileW(path, &data);
-  if (found == INVALID_HANDLE_VALUE) return;
-  FindClose(found);
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
-  const ULONGLONG size =
-      (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+CCRCAhead::CCRCAhead(const wchar_t* path, ULONGLONG size) {
   if (size < kMinimumSize) return;
   try {
     thread_ = std::thread([this, path] { whole_ = CCRCHelper::GetFileCRCQuiet(path, &crc_); });

@@ -16,9 +16,9 @@ class CCRCAhead {
   // cost more than the second reader gains.
   static constexpr ULONGLONG kMinimumSize = 1u << 20;
 
-  // Starts reading `path` when it is a file of at least kMinimumSize bytes;
-  // `path` must outlive the object.
-  explicit CCRCAhead(const wchar_t* path);
+  // Starts reading `path` when the file it should be a copy of holds
+  // `size` bytes, at least kMinimumSize; `path` must outlive the object.
+  CCRCAhead(const wchar_t* path, ULONGLONG size);
   // Waits for the read to end.
   ~CCRCAhead();
   CCRCAhead(const CCRCAhead&) = delete;

@@ -108,6 +108,8 @@ HRESULT CQVVerif::VerifyBurning(wchar_t driveLetter,
     }
     source.Close();
     desc.Attributes = information.dwFileAttributes;
+    desc.SourceSize = (static_cast<ULONGLONG>(information.nFileSizeHigh) << 32) |
+                      information.nFileSizeLow;
     desc.TargetPath.Format(L"%c:%s", driveLetter, destinations[i].c_str());
     if (!EndsWithBackslash(desc.TargetPath)) desc.TargetPath += L'\\';
 
@@ -174,6 +176,8 @@ HRESULT CQVVerif::CheckDirCRC(FDesc* pFDesc) {
     } else {
       pFDesc->SourcePath = directory + found.cFileName;
       pFDesc->TargetPath += found.cFileName;
+      pFDesc->SourceSize =
+          (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
       hr = CheckFileCRC(pFDesc);
     }
     if (hr != S_OK) break;
@@ -204,7 +208,7 @@ HRESULT CQVVerif::CheckFileCRC(FDesc* pFDesc) {
                target.GetString());
 
   // The disc's copy is read while the source is.
-  CCRCAhead ahead(target);
+  CCRCAhead ahead(target, pFDesc->SourceSize);
   DWORD sourceCrc = 0;
   HRESULT hr;
   if (PathFileExistsW(source)) {
