@@ -34,27 +34,7 @@ tool=$work/zarazod
 printf '[log]\nloglevel=1\n' >"$work/QV_LOG.INI"
 export TMPDIR=$work ZARAZOD_DRIVES=
 
-python3 - "$work" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(7)
-large = os.path.join(root, "large")
-os.makedirs(large)
-chunk = os.urandom(1 << 20)
-for i in range(40):
-    with open(os.path.join(large, "video_%02d.bin" % i), "wb") as f:
-        for _ in range(38):
-            f.write(chunk)
-        f.write(chunk[: rng.randrange(1 << 20)])
-small = os.path.join(root, "small")
-blob = os.urandom(8192)
-for d in range(500):
-    folder = os.path.join(small, "group_%03d" % (d // 25), "folder_%03d" % d)
-    os.makedirs(folder)
-    for i in range(40):
-        with open(os.path.join(folder, "document_%02d.txt" % i), "wb") as f:
-            f.write(blob[: rng.randrange(1024, 8192)])
-PY
+python3 "$(dirname "$0")/make_trees.py" "$work" large small
 
 # best_time CLEANUP_PATH COMMAND...: best wall seconds of $runs runs, with
 # CLEANUP_PATH removed before each and after the last.

@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,24 +16,8 @@
 namespace zztest {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Every file below `root` as "relative/path" -> bytes, and every folder as
-// "relative/path/" -> "".
-std::map<std::string, std::string> TreeOf(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = fs::relative(entry.path(), root).string();
-    if (entry.is_directory()) {
-      tree[relative + "/"] = "";
-    } else {
-      tree[relative] = ReadFileBytes(entry.path().string());
-    }
-  }
-  return tree;
-}
-
-// The same, as the engine's reader sees the image.
+// Every file of the image as TreeOf gives a folder, as the engine's reader
+// sees it.
 std::map<std::string, std::string> EngineTree(const std::string& image) {
   std::map<std::string, std::string> tree;
   iso9660::Status status;
