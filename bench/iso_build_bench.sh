@@ -22,21 +22,7 @@ trap 'rm -rf "$work"' EXIT
 
 python3 "$(dirname "$0")/make_trees.py" "$work" large small
 
-best_time() {  # best_time CLEANUP_PATH COMMAND...: best wall seconds of $runs
-  local out=$1; shift
-  local best=""
-  for _ in $(seq "$runs"); do
-    rm -rf "$out"
-    sync
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; echo "failed: $*" >&2; exit 1; }
-    end=$(date +%s.%N)
-    best=$(echo "$start $end ${best:-}" | awk '{t = $2 - $1; if ($3 == "" || t < $3) print t; else print $3}')
-  done
-  rm -rf "$out"
-  echo "$best"
-}
+. "$(dirname "$0")/best_time.sh"
 
 for tree in $trees; do
   src=$work/$tree

@@ -36,24 +36,7 @@ export TMPDIR=$work ZARAZOD_DRIVES=
 
 python3 "$(dirname "$0")/make_trees.py" "$work" large small
 
-# best_time CLEANUP_PATH COMMAND...: best wall seconds of $runs runs, with
-# CLEANUP_PATH removed before each and after the last.
-best_time() {
-  local out=$1; shift
-  local best=""
-  for _ in $(seq "$runs"); do
-    rm -rf "$out" "$out.state"
-    sync
-    local start end
-    start=$(date +%s.%N)
-    (cd "$work" && "$@") >/dev/null 2>"$work/stderr" ||
-      { cat "$work/stderr" >&2; echo "failed: $*" >&2; exit 1; }
-    end=$(date +%s.%N)
-    best=$(echo "$start $end ${best:-}" | awk '{t = $2 - $1; if ($3 == "" || t < $3) print t; else print $3}')
-  done
-  rm -rf "$out" "$out.state"
-  echo "$best"
-}
+. "$(dirname "$0")/best_time.sh"
 
 # The verification waits this long for the drive to settle, by design.
 settle=1
