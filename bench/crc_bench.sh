@@ -18,19 +18,7 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/crc_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(7)
-large = os.path.join(root, "large")
-os.makedirs(large)
-chunk = os.urandom(1 << 20)
-for i in range(40):
-    with open(os.path.join(large, "video_%02d.bin" % i), "wb") as f:
-        for _ in range(38):
-            f.write(chunk)
-        f.write(chunk[: rng.randrange(1 << 20)])
-PY
+python3 "$(dirname "$0")/make_trees.py" "$work" large
 
 src=$work/large
 mapfile -t files < <(find "$src" -type f | sort)

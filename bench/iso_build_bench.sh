@@ -20,43 +20,9 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/iso_build_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(7)
-large = os.path.join(root, "large")
-os.makedirs(large)
-chunk = os.urandom(1 << 20)
-for i in range(40):
-    with open(os.path.join(large, "video_%02d.bin" % i), "wb") as f:
-        for _ in range(38):
-            f.write(chunk)
-        f.write(chunk[: rng.randrange(1 << 20)])
-small = os.path.join(root, "small")
-blob = os.urandom(8192)
-for d in range(500):
-    folder = os.path.join(small, "group_%03d" % (d // 25), "folder_%03d" % d)
-    os.makedirs(folder)
-    for i in range(40):
-        with open(os.path.join(folder, "document_%02d.txt" % i), "wb") as f:
-            f.write(blob[: rng.randrange(1024, 8192)])
-PY
+python3 "$(dirname "$0")/make_trees.py" "$work" large small
 
-best_time() {  # best_time CLEANUP_PATH COMMAND...: best wall seconds of $runs
-  local out=$1; shift
-  local best=""
-  for _ in $(seq "$runs"); do
-    rm -rf "$out"
-    sync
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; echo "failed: $*" >&2; exit 1; }
-    end=$(date +%s.%N)
-    best=$(echo "$start $end ${best:-}" | awk '{t = $2 - $1; if ($3 == "" || t < $3) print t; else print $3}')
-  done
-  rm -rf "$out"
-  echo "$best"
-}
+. "$(dirname "$0")/best_time.sh"
 
 for tree in $trees; do
   src=$work/$tree

@@ -62,24 +62,49 @@ enum class Outcome { kEnd, kMore, kFailed };
 // Re-reads the chunk at `offset` in 16 KiB steps after a chunk read failed
 // with `chunk_error`; adds what those steps add to `*sum`.
 Outcome ReadChunkByBlocks(HANDLE file, ULONGLONG offset, DWORD chunk_error,
-                          BYTE* buffer, DWORD* sum) {
+                          BYTE* buffer, DWORD* sum, bool log) {
   LARGE_INTEGER where;
   where.QuadPart = static_cast<LONGLONG>(offset);
   if (!SetFilePointerEx(file, where, NULL, FILE_BEGIN)) {
     SetLastError(chunk_error);
-    LogReadFailure(chunk_error);
+    if (log) LogReadFailure(chunk_error);
     return Outcome::kFailed;
   }
   for (DWORD done = 0; done < kChunkSize; done += CCRCHelper::kBlockSize) {
     DWORD got = 0;
     if (!ReadFile(file, buffer, CCRCHelper::kBlockSize, &got, NULL)) {
-      LogReadFailure(GetLastError());
+      if (log) LogReadFailure(GetLastError());
       return Outcome::kFailed;
     }
     *sum += crc32::Crc32Bzip2(buffer, got);
     if (got < CCRCHelper::kBlockSize) return Outcome::kEnd;
   }
   return Outcome::kMore;
+}
+
+int FileCrc(const wchar_t* path, DWORD* crc, bool log) {
+  *crc = CCRCHelper::kUnopenable;
+  ReadHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL,
+                              OPEN_EXISTING, 0, NULL));
+  if (file.get() == INVALID_HANDLE_VALUE) return 0;
+
+  BYTE* buffer = ChunkBuffer();
+  DWORD sum = 0;
+  ULONGLONG offset = 0;
+  Outcome outcome = Outcome::kMore;
+  while (outcome == Outcome::kMore) {
+    DWORD got = 0;
+    if (ReadFile(file.get(), buffer, kChunkSize, &got, NULL)) {
+      sum += SumOfBlocks(buffer, got);
+      outcome = got < kChunkSize ? Outcome::kEnd : Outcome::kMore;
+    } else {
+      outcome = ReadChunkByBlocks(file.get(), offset, GetLastError(), buffer,
+                                  &sum, log);
+    }
+    offset += kChunkSize;
+  }
+  *crc = sum;
+  return outcome == Outcome::kEnd ? 1 : 0;
 }
 
 }  // namespace
@@ -104,28 +129,11 @@ DWORD CCRCHelper::GetFileCRC(const wchar_t* path) {
 }
 
 int CCRCHelper::GetFileCRCChecked(const wchar_t* path, DWORD* crc) {
-  *crc = kUnopenable;
-  ReadHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL,
-                              OPEN_EXISTING, 0, NULL));
-  if (file.get() == INVALID_HANDLE_VALUE) return 0;
+  return FileCrc(path, crc, true);
+}
 
-  BYTE* buffer = ChunkBuffer();
-  DWORD sum = 0;
-  ULONGLONG offset = 0;
-  Outcome outcome = Outcome::kMore;
-  while (outcome == Outcome::kMore) {
-    DWORD got = 0;
-    if (ReadFile(file.get(), buffer, kChunkSize, &got, NULL)) {
-      sum += SumOfBlocks(buffer, got);
-      outcome = got < kChunkSize ? Outcome::kEnd : Outcome::kMore;
-    } else {
-      outcome = ReadChunkByBlocks(file.get(), offset, GetLastError(), buffer,
-                                  &sum);
-    }
-    offset += kChunkSize;
-  }
-  *crc = sum;
-  return outcome == Outcome::kEnd ? 1 : 0;
+int CCRCHelper::GetFileCRCQuiet(const wchar_t* path, DWORD* crc) {
+  return FileCrc(path, crc, false);
 }
 
 }  // namespace qvlib

@@ -37,6 +37,9 @@ class CCRCHelper {
   // opened or a read failed (then `*crc` is what GetFileCRC gives). A
   // verifier needs this: an unreadable file must never match another one.
   static int GetFileCRCChecked(const wchar_t* path, DWORD* crc);
+  // GetFileCRCChecked without the log line, for a value read ahead on
+  // another thread: a failure is read again the ordinary way.
+  static int GetFileCRCQuiet(const wchar_t* path, DWORD* crc);
 };
 
 }  // namespace qvlib

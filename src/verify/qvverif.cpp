@@ -8,6 +8,7 @@
 #include <zarazod/qvfile.h>
 #include <zarazod/qvlog.h>
 
+#include "verify/crc_ahead.h"
 #include "verify/crchelper.h"
 
 namespace qvlib {
@@ -107,6 +108,8 @@ HRESULT CQVVerif::VerifyBurning(wchar_t driveLetter,
     }
     source.Close();
     desc.Attributes = information.dwFileAttributes;
+    desc.SourceSize = (static_cast<ULONGLONG>(information.nFileSizeHigh) << 32) |
+                      information.nFileSizeLow;
     desc.TargetPath.Format(L"%c:%s", driveLetter, destinations[i].c_str());
     if (!EndsWithBackslash(desc.TargetPath)) desc.TargetPath += L'\\';
 
@@ -173,6 +176,8 @@ HRESULT CQVVerif::CheckDirCRC(FDesc* pFDesc) {
     } else {
       pFDesc->SourcePath = directory + found.cFileName;
       pFDesc->TargetPath += found.cFileName;
+      pFDesc->SourceSize =
+          (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
       hr = CheckFileCRC(pFDesc);
     }
     if (hr != S_OK) break;
@@ -202,6 +207,8 @@ HRESULT CQVVerif::CheckFileCRC(FDesc* pFDesc) {
   log->LogInfo(L"Verifying \"%s\" against \"%s\"", source.GetString(),
                target.GetString());
 
+  // The disc's copy is read while the source is.
+  CCRCAhead ahead(target, pFDesc->SourceSize);
   DWORD sourceCrc = 0;
   HRESULT hr;
   if (PathFileExistsW(source)) {
@@ -229,11 +236,13 @@ HRESULT CQVVerif::CheckFileCRC(FDesc* pFDesc) {
     return S_OK;
   }
   DWORD targetCrc = 0;
-  hr = ReadableCRC(target, source,
-                   L"CQVVerif::CheckFileCRC(FDesc *pFDesc) ERROR target file %s "
-                   L"cannot be read (source file = %s",
-                   &targetCrc);
-  if (hr != S_OK) return hr == S_FALSE ? S_OK : hr;
+  if (!ahead.Take(&targetCrc)) {
+    hr = ReadableCRC(target, source,
+                     L"CQVVerif::CheckFileCRC(FDesc *pFDesc) ERROR target file %s "
+                     L"cannot be read (source file = %s",
+                     &targetCrc);
+    if (hr != S_OK) return hr == S_FALSE ? S_OK : hr;
+  }
 
   if (targetCrc == sourceCrc) {
     return Notify(VERIF_EVENT_FILE_OK, NULL, m_total) == 0 ? E_ABORT : S_OK;

@@ -40,6 +40,10 @@ struct FDesc {
   CQVString TargetPath;
   // Win32 attributes of the top-level source entry.
   DWORD Attributes = 0;
+  // Bytes of the source file as the walk found them, so that the check
+  // knows without another lookup whether reading its copy on a second
+  // thread pays.
+  ULONGLONG SourceSize = 0;
 };
 
 class CQVVerif {

@@ -136,7 +136,9 @@ TEST_F(SharedDriveTest, ASecondBurnIsRefusedAndAKilledWriteLeavesAWrittenMedium)
   // 64 sectors a second: the first write takes minutes, in blocks of 64
   // sectors that reach the image at once.
   const std::string slow = "[E]\nmedium = 0x11\nimage = E.iso\nspeed = 64\n";
-  const pid_t first = Start({"burn", "--no-verify", "big"}, slow);
+  // On the fly, since a write through an image file takes that file over
+  // whole at its end and the medium's image shows nothing before.
+  const pid_t first = Start({"burn", "--no-verify", "--method", "fly", "big"}, slow);
   ASSERT_GT(first, 0);
   ASSERT_TRUE(WaitUntil(first, [&] { return SizeOf(image) > 0; }))
       << ReadFileBytes(dir_.File("first.err"));

@@ -353,7 +353,10 @@ TEST_F(ToolTest, MkisoLeavesJustTheImage) {
 
   run = Run({"mkiso", "--volume", "Holiday", "out/photos.iso", "src/=/"}, "[E]\nmedium = none\n");
   ASSERT_EQ(0, run.exit_code) << run.out << run.err;
-  EXPECT_TRUE(Contains(run.out, "verified E: against the sources\n")) << run.out;
+  // The drive behind the image is none of the user's business.
+  EXPECT_FALSE(Contains(run.out, "E:")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "verified " + dir_.File("out/photos.iso") + " against the sources\n"))
+      << run.out;
   EXPECT_TRUE(Contains(run.out, "image: " + dir_.File("out/photos.iso") + " (")) << run.out;
   EXPECT_EQ(std::vector<std::string>{"photos.iso"}, ListDir(dir_.File("out")));
   std::map<std::string, std::string> files = DiscFiles(dir_.File("out/photos.iso"));

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -281,6 +282,20 @@ std::string CopyExecutable(const std::string& from, const std::string& dir,
   WriteFileBytes(to, ReadFileBytes(from));
   chmod(to.c_str(), 0755);
   return to;
+}
+
+std::map<std::string, std::string> TreeOf(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> tree;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      tree[relative + "/"] = "";
+    } else {
+      tree[relative] = ReadFileBytes(entry.path().string());
+    }
+  }
+  return tree;
 }
 
 }  // namespace zztest

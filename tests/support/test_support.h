@@ -3,6 +3,7 @@
 #ifndef ZARAZOD_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define ZARAZOD_TESTS_SUPPORT_TEST_SUPPORT_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 void MakeDirs(const std::string& path);
 // Names in the folder, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string& path);
+// Every file below `root` as "relative/path" -> bytes, and every folder as
+// "relative/path/" -> "".
+std::map<std::string, std::string> TreeOf(const std::string& root);
 
 // UTF-16LE bytes <-> wide text, one character at a time: surrogate pairs
 // are joined and split, and values beyond U+10FFFF are written as U+FFFD.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <zarazod/qvposixpath.h>
@@ -14,6 +15,7 @@
 #include "emulated_drives.h"
 #include "names.h"
 #include "session.h"
+#include "work_dir.h"
 
 namespace zarazod {
 namespace {
@@ -100,15 +102,19 @@ int RunBurn(Context& context) {
     if (!IsFile(path)) return Complain(context, "boot image not found: " + options.boot, kExitUsage);
     boot = qvlib::posixpath::ToWindows(path);
   }
+  std::string output = mkiso ? AbsolutePath(options.output, context.cwd) : std::string();
+  // mkiso builds its image beside OUT.iso, on the same file system, so that
+  // the throwaway drive takes the finished file over instead of copying it.
+  WorkDir beside_output(mkiso ? output.substr(0, std::max<size_t>(output.rfind('/'), 1)) : std::string());
+  WorkDir& work = mkiso ? beside_output : context.work;
   std::string temp;
   if (!options.temp.empty()) {
     temp = AbsolutePath(options.temp, context.cwd);
     if (!IsFolder(temp)) return Complain(context, "no such folder: " + options.temp, kExitUsage);
   } else {
-    temp = context.work.path();
+    temp = work.path();
     if (temp.empty()) return Complain(context, "cannot make a temporary folder", kExitFailed);
   }
-  std::string output = mkiso ? AbsolutePath(options.output, context.cwd) : std::string();
   std::wstring volume = qvlib::posixpath::WideFromUtf8(
       !options.volume.empty() ? options.volume
                               : options.items.size() == 1 && plan.first_name != ""
@@ -159,6 +165,10 @@ int RunBurn(Context& context) {
   // A drive that loads by itself is closed first: an open tray is not an
   // empty drive. (A closed tray stays as it is.)
   if (writer->m_bCanLoadMedia) writer->CloseTray();
+  // mkiso's drive is a means, not something the user asked for: its texts
+  // speak of the image.
+  if (mkiso) context.printer.SetImage(output);
+  const std::string target = mkiso ? output : drive;
   Armed armed(writer, &context.printer);
 
   writer->m_strTempFolder = qvlib::posixpath::ToWindows(temp).c_str();
@@ -171,14 +181,16 @@ int RunBurn(Context& context) {
   context.printer.Outcome("wait", hr,
                           "\"media_type\":" + std::to_string(medium.dwMediaType) +
                               ",\"media_status\":" + std::to_string(medium.nMediaStatus));
+  const std::string waiting = mkiso ? "preparing " + output : "waiting for a medium in " + drive;
   if (armed.cancelled()) {
-    return Fail(context, "waiting for a medium in " + drive, hr < 0 ? hr : E_ABORT, kExitFailed,
-                true);
+    return Fail(context, waiting, hr < 0 ? hr : E_ABORT, kExitFailed, true);
   }
   if (hr == kRecorderLocked) return InUse(context, drive, hr);
-  if (hr < 0) return Fail(context, "waiting for a medium in " + drive, hr, kExitFailed);
-  context.printer.Say("medium in " + drive + " " + MediaKindName(medium.dwMediaType) + ", " +
-                      MediaStatusName(medium.nMediaStatus));
+  if (hr < 0) return Fail(context, waiting, hr, kExitFailed);
+  if (!mkiso) {
+    context.printer.Say("medium in " + drive + " " + MediaKindName(medium.dwMediaType) + ", " +
+                        MediaStatusName(medium.nMediaStatus));
+  }
 
   hr = writer->Burn(plan.burn_sources, plan.burn_destinations,
                     boot.empty() ? L"" : boot.c_str(), volume.c_str());
@@ -193,12 +205,12 @@ int RunBurn(Context& context) {
       unlink((output + ".state").c_str());
       unlink((output + ".tray").c_str());
     }
-    return Fail(context, "burning to " + drive, hr < 0 ? hr : E_ABORT, kExitFailed,
-                armed.cancelled());
+    return Fail(context, (mkiso ? "writing " : "burning to ") + target, hr < 0 ? hr : E_ABORT,
+                kExitFailed, armed.cancelled());
   }
-  context.printer.Say("burned to " + drive);
+  if (!mkiso) context.printer.Say("burned to " + drive);
   if (kept) {
-    if (options.temp.empty()) context.work.Keep();
+    if (options.temp.empty()) work.Keep();
     context.printer.Say("image kept: " + image);
   }
 
@@ -207,10 +219,10 @@ int RunBurn(Context& context) {
     hr = writer->Verify(plan.verify_sources, plan.verify_destinations);
     context.printer.Outcome("verify", hr);
     if (hr < 0 || armed.cancelled()) {
-      status = Fail(context, "verifying " + drive, hr < 0 ? hr : E_ABORT, kExitVerifyFailed,
+      status = Fail(context, "verifying " + target, hr < 0 ? hr : E_ABORT, kExitVerifyFailed,
                     armed.cancelled());
     } else {
-      context.printer.Say("verified " + drive + " against the sources");
+      context.printer.Say("verified " + target + " against the sources");
     }
   }
   if (mkiso) {

@@ -55,6 +55,11 @@ void ProgressPrinter::SetDrive(wchar_t letter) {
   drive_ = letter ? std::string(1, static_cast<char>(letter)) + ":" : "the drive";
 }
 
+void ProgressPrinter::SetImage(const std::string& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  image_ = path;
+}
+
 int ProgressPrinter::OnEvent(int nEvent, WriterEventInfo* pInfo) {
   WriterEventInfo info = {};
   if (pInfo != nullptr) info = *pInfo;
@@ -108,7 +113,7 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
   switch (event) {
     case qvlib::WRITER_EVENT_WAIT_MEDIA:
       if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
-        if (Enter(Phase::kWaiting)) Line("waiting for a medium in " + drive_);
+        if (Enter(Phase::kWaiting) && image_.empty()) Line("waiting for a medium in " + drive_);
       } else if (info.nStatus == qvlib::WRITER_PHASE_ABORTED) {
         Line("waiting stopped");
         phase_ = Phase::kNone;
@@ -162,8 +167,12 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
     case qvlib::WRITER_EVENT_BURN_ON_THE_FLY:
       if (info.nStatus == qvlib::WRITER_PHASE_BEGIN) {
         Enter(Phase::kWriting);
-        Line(event == qvlib::WRITER_EVENT_BURN_ISO ? "writing the image to " + drive_
-                                                   : "writing to " + drive_ + " on the fly");
+        if (!image_.empty()) {
+          Line("writing " + image_);
+        } else {
+          Line(event == qvlib::WRITER_EVENT_BURN_ISO ? "writing the image to " + drive_
+                                                     : "writing to " + drive_ + " on the fly");
+        }
       } else if (info.nStatus == qvlib::WRITER_PHASE_ABORTED) {
         Line("writing cancelled");
       } else if (info.nStatus == qvlib::WRITER_PHASE_DONE) {
@@ -181,7 +190,7 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
           Line("writing: " + percent);
         }
       } else if (info.nStatus == qvlib::WRITER_PHASE_FINALIZING) {
-        if (!repeat) Line("closing the disc");
+        if (!repeat) Line(image_.empty() ? "closing the disc" : "closing the image");
       } else if (info.nStatus == qvlib::WRITER_PHASE_ABORTED) {
         Line("writing cancelled at " + std::to_string(static_cast<long long>(info.nCurrent)) + "%");
       }
@@ -190,7 +199,7 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
       Enter(Phase::kVerifying);
       if (!drive_wait_told_) {
         drive_wait_told_ = true;
-        Line("waiting for " + drive_ + " to answer");
+        if (image_.empty()) Line("waiting for " + drive_ + " to answer");
       }
       break;
     case qvlib::WRITER_EVENT_VERIFY:

@@ -26,6 +26,9 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
 
   // The drive whose events follow, for the texts.
   void SetDrive(wchar_t letter);
+  // The events that follow make the image file `path` through a drive of
+  // the tool's own: the texts name the file and keep quiet about the drive.
+  void SetImage(const std::string& path);
 
   int OnEvent(int nEvent, qvlib::WriterEventInfo* pInfo) override;
 
@@ -60,6 +63,7 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   const OutputMode mode_;
   std::mutex lock_;
   std::string drive_ = "the drive";
+  std::string image_;
   Phase phase_ = Phase::kNone;
   int last_event_ = 0;
   LONG last_status_ = 0;

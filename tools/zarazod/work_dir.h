@@ -4,12 +4,15 @@
 #define ZARAZOD_TOOLS_ZARAZOD_WORK_DIR_H_
 
 #include <string>
+#include <utility>
 
 namespace zarazod {
 
 class WorkDir final {
  public:
   WorkDir() = default;
+  // A folder in `base` instead of $TMPDIR.
+  explicit WorkDir(std::string base) : base_(std::move(base)) {}
   // Removes the folder and everything in it, unless Keep was called.
   ~WorkDir();
   WorkDir(const WorkDir&) = delete;
@@ -22,6 +25,7 @@ class WorkDir final {
   void Keep() { keep_ = true; }
 
  private:
+  std::string base_;
   std::string path_;
   bool keep_ = false;
 };

@@ -109,4 +109,26 @@ Status ImageStream::Read(uint64_t offset, void* buffer, size_t length) {
   return Status();
 }
 
+int ImageStream::NativeExtent(uint64_t offset, uint64_t* length,
+                              uint64_t* source_offset) {
+  const std::vector<FileExtent>& extents = image_->extents();
+  auto it = std::upper_bound(
+      extents.begin(), extents.end(), offset,
+      [](uint64_t value, const FileExtent& e) { return value < e.first_byte; });
+  if (it == extents.begin()) return -1;
+  --it;
+  if (offset >= it->first_byte + it->size) return -1;
+  DataSource* source = it->source.get();
+  if (open_source_ != source) {
+    if (open_source_) open_source_->Release();
+    open_source_ = source;
+  }
+  Status status;
+  const int fd = source->NativeDescriptor(&status);
+  if (fd < 0 || !status.ok()) return -1;
+  *source_offset = offset - it->first_byte;
+  *length = std::min(*length, it->size - *source_offset);
+  return fd;
+}
+
 }  // namespace iso9660

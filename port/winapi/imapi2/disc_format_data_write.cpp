@@ -22,6 +22,9 @@ using optical::kSectorSize;
 // Large enough that the drive's file writes stay efficient, small enough
 // that a cancel takes effect soon.
 constexpr uint64_t kMaxBlockSectors = 2048;
+// Pieces of a file shorter than this are read with the bytes around them:
+// a copy call of its own would cost more than it saves.
+constexpr uint64_t kMinimumCopy = 128u << 10;
 
 LONG Seconds(clock::Ticks ticks) {
   return static_cast<LONG>(ticks / clock::kTicksPerSecond);
@@ -60,6 +63,20 @@ int NativeSource(IStream* stream, ComPtr<INativeFileStream>* keep) {
     return -1;
   }
   return (*keep)->NativeReadDescriptor();
+}
+
+// Where a block of a stream laid out over files (an image built on the fly)
+// lies wholly in one of them: its descriptor, with the file's offset in
+// *file_offset; -1 when the block is to be read.
+int BlockInOneFile(INativeExtentStream* extents, uint64_t offset, uint64_t size,
+                   uint64_t* file_offset) {
+  if (extents == nullptr) return -1;
+  ULONGLONG length = size;
+  ULONGLONG in_file = 0;
+  const int fd = extents->NativeExtent(offset, &length, &in_file);
+  if (fd < 0 || length != size) return -1;
+  *file_offset = in_file;
+  return fd;
 }
 
 }  // namespace
@@ -129,6 +146,12 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
   // known, so that a Read after them goes on where they stopped.
   ComPtr<INativeFileStream> native;
   const int source_fd = at_start ? NativeSource(data, &native) : -1;
+  ComPtr<INativeExtentStream> extents;
+  if (at_start && source_fd < 0 &&
+      FAILED(data->QueryInterface(IID_INativeExtentStream,
+                                  extents.GetVoidAddressOf()))) {
+    extents = nullptr;
+  }
 
   const clock::Ticks started = clock::Now();
   WriteProgress progress;
@@ -201,8 +224,13 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
     const uint64_t want =
         std::min<uint64_t>(block_bytes, size - written * kSectorSize);
     DriveResult put;
-    if (session->WriteFrom(source_fd, origin.QuadPart + read_bytes,
-                           static_cast<size_t>(want), &put)) {
+    uint64_t block_offset = origin.QuadPart + read_bytes;
+    int block_fd = source_fd;
+    if (extents) {
+      block_fd = BlockInOneFile(extents.Get(), block_offset, want, &block_offset);
+    }
+    if (session->WriteFrom(block_fd, block_offset, static_cast<size_t>(want),
+                           &put)) {
       read_bytes += want;
       LARGE_INTEGER next;
       next.QuadPart = static_cast<LONGLONG>(origin.QuadPart + read_bytes);
@@ -220,7 +248,28 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
         read_bytes += got;
         return SUCCEEDED(read) && got == n;
       };
-      if (!session->WriteFilled(static_cast<size_t>(want), fill, &put)) {
+      // Within a block that is not all one file's, the large pieces of
+      // files still go by copy.
+      optical::WriteSession::BlockFiles files;
+      files.find = [&](size_t left, uint64_t* offset, size_t* n) {
+        ULONGLONG length = left;
+        ULONGLONG in_file = 0;
+        const int fd = extents->NativeExtent(origin.QuadPart + read_bytes,
+                                             &length, &in_file);
+        if (fd < 0 || length < kMinimumCopy) return -1;
+        *offset = in_file;
+        *n = static_cast<size_t>(length);
+        return fd;
+      };
+      files.skip = [&](size_t n) {
+        read_bytes += n;
+        LARGE_INTEGER next;
+        next.QuadPart = static_cast<LONGLONG>(origin.QuadPart + read_bytes);
+        read = data->Seek(next, STREAM_SEEK_SET, nullptr);
+        return SUCCEEDED(read);
+      };
+      if (!session->WriteFilled(static_cast<size_t>(want), fill, &put,
+                                extents ? &files : nullptr)) {
         session->Abort();
         // A stream that promised more than it gave: the drive would run dry
         // in mid-session, as a real one does on a buffer underrun.

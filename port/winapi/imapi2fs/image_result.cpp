@@ -7,6 +7,7 @@
 #include <new>
 
 #include <winapi/com_object.h>
+#include <winapi/native_file.h>
 #include <winapi/stream_base.h>
 #include <winapi/type_description.h>
 
@@ -26,10 +27,34 @@ struct SharedImage {
   iso9660::ImageStream reader;
 };
 
-class ImageStreamObject final : public StreamBase {
+class ImageStreamObject final : public StreamBase, public INativeExtentStream {
  public:
   ImageStreamObject(std::shared_ptr<SharedImage> shared, uint64_t position)
       : StreamBase(shared->mutex, position), shared_(std::move(shared)) {}
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+    if (object != nullptr && IsEqualIID(riid, IID_INativeExtentStream)) {
+      *object = static_cast<INativeExtentStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return StreamBase::QueryInterface(riid, object);
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return StreamBase::AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return StreamBase::Release(); }
+
+  int STDMETHODCALLTYPE NativeExtent(ULONGLONG offset, ULONGLONG* length,
+                                     ULONGLONG* file_offset) override {
+    if (length == nullptr || file_offset == nullptr) return -1;
+    std::lock_guard<std::mutex> hold(shared_->mutex);
+    uint64_t in_file = 0;
+    uint64_t bytes = *length;
+    const int fd = shared_->reader.NativeExtent(offset, &bytes, &in_file);
+    if (fd < 0) return -1;
+    *length = bytes;
+    *file_offset = in_file;
+    return fd;
+  }
 
   STDMETHODIMP Read(void* buffer, ULONG size, ULONG* read) override {
     if (read != nullptr) *read = 0;

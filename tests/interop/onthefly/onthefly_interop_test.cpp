@@ -40,21 +40,6 @@ std::string Pattern(size_t size, int seed) {
   return bytes;
 }
 
-// Every file below `root` as "relative/path" -> bytes, and every
-// directory as "relative/path/" -> "".
-std::map<std::string, std::string> TreeOf(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = fs::relative(entry.path(), root).string();
-    if (entry.is_directory()) {
-      tree[relative + "/"] = "";
-    } else {
-      tree[relative] = ReadFileBytes(entry.path().string());
-    }
-  }
-  return tree;
-}
-
 class OnTheFlyInteropTest : public ::testing::Test {
  protected:
   void SetUp() override {

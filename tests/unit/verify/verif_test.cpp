@@ -71,7 +71,7 @@ int CrcLines(const zztest::ProcessLogCapture& log) {
 }
 
 // Sources on disk:
-//   Photos/p1.jpg, Photos/p2.jpg, Photos/Sub/p3.jpg, Photos/.hidden,
+//   Photos/p1.jpg (over 1 MiB), Photos/p2.jpg, Photos/Sub/p3.jpg, Photos/.hidden,
 //   Photos/System Volume Information/x.txt, a.txt, empty.txt
 // burned so that Photos lands in \Backup\Photos, a.txt in \Backup and
 // empty.txt in the root.
@@ -80,7 +80,9 @@ class VerifTest : public ::testing::Test {
   void SetUp() override {
     zztest::MakeDirs(dir_.File("src/Photos/Sub"));
     zztest::MakeDirs(dir_.File("src/Photos/System Volume Information"));
-    zztest::WriteFileBytes(dir_.File("src/Photos/p1.jpg"), std::string(40000, 'x'));
+    // Large enough that its copy on the disc is read beside it, on a thread
+    // of its own; the others are read in line.
+    zztest::WriteFileBytes(dir_.File("src/Photos/p1.jpg"), std::string((1 << 20) + 40000, 'x'));
     zztest::WriteFileBytes(dir_.File("src/Photos/p2.jpg"), "second picture");
     zztest::WriteFileBytes(dir_.File("src/Photos/Sub/p3.jpg"), std::string(16384, '3'));
     zztest::WriteFileBytes(dir_.File("src/Photos/.hidden"), "hidden");

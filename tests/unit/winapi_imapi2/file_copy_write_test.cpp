@@ -3,10 +3,13 @@
 // read through IStream::Read, and the way back to Read where the copy
 // cannot go.
 #include <imapi2.h>
+#include <imapi2fs.h>
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
 #include <tuple>
 
 #include <winapi/native_file.h>
@@ -16,6 +19,7 @@
 // After the Windows headers: fcntl.h's LOCK_ macros would rename IStream's
 // lock types.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zzimapi2 {
@@ -293,6 +297,133 @@ TEST_F(FileCopyWriteTest, AMediumWithDataKeepsItUnlessTheWriteKeepsSomething) {
   EXPECT_EQ(untouched.hr, E_IMAPI_LOSS_OF_STREAMING);
   EXPECT_EQ(untouched.state, optical::MediumState::kBlank);
   EXPECT_EQ(untouched.image, "");
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// A file that is the whole write becomes the medium without a copy; what
+// ends short, and a later write over the medium, leave the file as it was.
+TEST_F(FileCopyWriteTest, AWholeImageFileIsTakenOverNotCopied) {
+  constexpr uint64_t kSectors = 1000;
+  const std::string bytes = Pattern(kSectors * 2048);
+  zztest::WriteFileBytes(dir_.File("image.bin"), bytes);
+  struct Case {
+    const char* what;
+    std::optional<uint64_t> fail_at;
+    LONG cancel_at;
+    HRESULT expected;
+    bool taken;
+  } cases[] = {
+      {"whole", std::nullopt, -1, S_OK, true},
+      {"a write failure half way", 500, -1, E_IMAPI_LOSS_OF_STREAMING, false},
+      {"cancelled half way", std::nullopt, 500, E_IMAPI_REQUEST_CANCELLED, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    optical::DriveDescription drive = NewDvd();
+    drive.fail_at = c.fail_at;
+    ComPtr<IStream> stream = OpenFile("image.bin");
+    RelayStream relay(stream.Get(), true);
+    Outcome taken = Burn(drive, &relay, c.cancel_at);
+    stream = nullptr;
+    EXPECT_EQ(taken.hr, c.expected);
+    EXPECT_EQ(StatOf(drive.image).st_ino == StatOf(dir_.File("image.bin")).st_ino,
+              c.taken);
+    EXPECT_EQ(zztest::ReadFileBytes(dir_.File("image.bin")), bytes);
+    EXPECT_EQ(taken.image, bytes.substr(0, taken.used * 2048));
+    // No second name of the file is left behind.
+    for (const std::string& name : zztest::ListDir(dir_.path())) {
+      EXPECT_EQ(name.find(".take"), std::string::npos) << name;
+    }
+
+    // The same write through Reads: the same reports and medium.
+    optical::DriveDescription other = NewDvd();
+    other.fail_at = c.fail_at;
+    ComPtr<IStream> again = OpenFile("image.bin");
+    RelayStream read(again.Get(), false);
+    ExpectSame(taken, Burn(other, &read, c.cancel_at));
+  }
+
+  // A rewritable medium taken over, then written again: the kept file does
+  // not change with it.
+  optical::DriveDescription rw = NewDvd();
+  rw.medium = 0x1A;  // DVD+RW
+  ComPtr<IStream> first = OpenFile("image.bin");
+  RelayStream whole(first.Get(), true);
+  ASSERT_EQ(Burn(rw, &whole).hr, S_OK);
+  first = nullptr;
+  ASSERT_EQ(StatOf(rw.image).st_ino, StatOf(dir_.File("image.bin")).st_ino);
+  const std::string replacement = Pattern(3 * 2048).substr(1) + "x";
+  zztest::WriteFileBytes(dir_.File("new.bin"), replacement);
+  ComPtr<IStream> second = OpenFile("new.bin");
+  RelayStream over(second.Get(), false);
+  Outcome rewritten = Burn(rw, &over, -1, /*overwrite=*/true);
+  EXPECT_EQ(rewritten.hr, S_OK);
+  EXPECT_EQ(rewritten.image, replacement);
+  EXPECT_EQ(zztest::ReadFileBytes(dir_.File("image.bin")), bytes);
+}
+
+// An image laid out over files, as an on-the-fly burn writes it: the
+// blocks that lie in one file are copied from it, the rest read, and the
+// medium holds the image as a Read of it gives it. A file that changed size
+// since it was added fails the write as a Read of it does.
+TEST_F(FileCopyWriteTest, AnImageOverFilesGivesTheImageItReads) {
+  for (bool change : {false, true}) {
+    SCOPED_TRACE(change ? "a file grew after it was added" : "files as added");
+    // Blocks of 1 % of the image: whole ones inside big.bin, and ones
+    // where a file ends or begins, with the large piece of a file copied
+    // and the rest read.
+    zztest::WriteFileBytes(dir_.File("big.bin"), Pattern(13000 * 2048 + 300));
+    zztest::WriteFileBytes(dir_.File("big2.bin"), Pattern(3000 * 2048 + 5).substr(5) + "tail!");
+    zztest::WriteFileBytes(dir_.File("small.txt"), "small");
+    ComPtr<IFileSystemImage> image;
+    ASSERT_EQ(CoCreateInstance(CLSID_MsftFileSystemImage, nullptr, CLSCTX_ALL,
+                               IID_IFileSystemImage, image.GetVoidAddressOf()),
+              S_OK);
+    ComPtr<IFsiDirectoryItem> root;
+    ASSERT_EQ(image->get_Root(root.GetAddressOf()), S_OK);
+    for (const char* name : {"big.bin", "big2.bin", "small.txt"}) {
+      std::wstring wide(name, name + strlen(name));
+      BSTR bstr = SysAllocString(wide.c_str());
+      ASSERT_EQ(root->AddFile(bstr, OpenFile(name).Get()), S_OK);
+      SysFreeString(bstr);
+    }
+    ComPtr<IFileSystemImageResult> result;
+    ASSERT_EQ(image->CreateResultImage(result.GetAddressOf()), S_OK);
+    if (change) zztest::WriteFileBytes(dir_.File("big2.bin"), Pattern(3000 * 2048 + 6));
+
+    ComPtr<IStream> read;
+    ASSERT_EQ(result->get_ImageStream(read.GetAddressOf()), S_OK);
+    std::string expected;
+    HRESULT read_hr = S_OK;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+      ULONG got = 0;
+      read_hr = read->Read(buffer.data(), static_cast<ULONG>(buffer.size()), &got);
+      if (FAILED(read_hr) || got == 0) break;
+      expected.append(buffer.data(), got);
+    }
+
+    optical::Machine::Get().Clear();
+    optical::DriveDescription drive = NewDvd();
+    Install({drive});
+    ComPtr<IDiscRecorder2> recorder = Recorder();
+    ComPtr<IDiscFormat2Data> format = Format(recorder.Get());
+    ASSERT_TRUE(format);
+    ComPtr<IStream> written;
+    ASSERT_EQ(result->get_ImageStream(written.GetAddressOf()), S_OK);
+    const HRESULT hr = format->Write(written.Get());
+    EXPECT_EQ(hr, read_hr);
+    if (!change) {
+      ASSERT_EQ(hr, S_OK);
+      EXPECT_TRUE(zztest::ReadFileBytes(drive.image) == expected)
+          << "the medium is not the image";
+    }
+  }
 }
 
 }  // namespace

@@ -84,6 +84,14 @@ class ImageStream final {
   // buffer may then be trusted).
   Status Read(uint64_t offset, void* buffer, size_t length);
 
+  // Where bytes from `offset` lie when they are one file's data with a
+  // POSIX descriptor (DataSource::NativeDescriptor): the descriptor, with
+  // the file's offset in *source_offset and *length cut down to the bytes
+  // of that file from there. -1 (nothing changed) for metadata, padding, a
+  // source without a descriptor, or one that failed (read it with Read to
+  // learn why). The descriptor is valid until the next call on the stream.
+  int NativeExtent(uint64_t offset, uint64_t* length, uint64_t* source_offset);
+
  private:
   std::shared_ptr<const Image> image_;
   DataSource* open_source_ = nullptr;  // released when the reads move on

@@ -23,8 +23,9 @@ class EmulatedSession final : public DeviceSession {
     return session_->WriteFrom(fd, offset, size, result);
   }
   bool WriteFilled(size_t size, const std::function<bool(void*, size_t)>& fill,
-                   DriveResult* result) override {
-    return session_->WriteFilled(size, fill, result);
+                   DriveResult* result,
+                   const WriteSession::BlockFiles* files) override {
+    return session_->WriteFilled(size, fill, result, files);
   }
   DriveResult Finish(bool close) override { return session_->Finish(close); }
   DriveResult Abort() override { return session_->Abort(); }

@@ -112,6 +112,57 @@ bool RefusesCopy(int error) {
          error == ETXTBSY || error == EISDIR;
 }
 
+// Copies `size` bytes of `in` from `in_offset` to `out` at `out_offset` in
+// the kernel. ERROR_NOT_SUPPORTED when the kernel copies nothing between the
+// two, ERROR_HANDLE_EOF when `in` ends early.
+DWORD CopyRange(int in, uint64_t in_offset, int out, uint64_t out_offset,
+                uint64_t size) {
+  loff_t from = static_cast<loff_t>(in_offset);
+  loff_t to = static_cast<loff_t>(out_offset);
+  while (size > 0) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(size, 1u << 30));
+    ssize_t n = ::copy_file_range(in, &from, out, &to, want, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return RefusesCopy(errno) ? ERROR_NOT_SUPPORTED : Win32FromErrno(errno);
+    }
+    if (n == 0) return ERROR_HANDLE_EOF;
+    size -= static_cast<uint64_t>(n);
+  }
+  return ERROR_SUCCESS;
+}
+
+// The same through this process, for files the kernel will not copy
+// between.
+DWORD CopyThrough(int in, uint64_t in_offset, int out, uint64_t out_offset,
+                  uint64_t size) {
+  std::vector<char> piece(static_cast<size_t>(
+      std::min<uint64_t>(std::max<uint64_t>(size, 1), 1u << 20)));
+  while (size > 0) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(size, piece.size()));
+    ssize_t n = ::pread(in, piece.data(), want, static_cast<off_t>(in_offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Win32FromErrno(errno);
+    }
+    if (n == 0) return ERROR_HANDLE_EOF;
+    DWORD error = WriteAllAt(out, piece.data(), static_cast<size_t>(n),
+                             out_offset);
+    if (error != ERROR_SUCCESS) return error;
+    in_offset += static_cast<uint64_t>(n);
+    out_offset += static_cast<uint64_t>(n);
+    size -= static_cast<uint64_t>(n);
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD CopyAny(int in, uint64_t in_offset, int out, uint64_t out_offset,
+              uint64_t size) {
+  DWORD error = CopyRange(in, in_offset, out, out_offset, size);
+  if (error != ERROR_NOT_SUPPORTED) return error;
+  return CopyThrough(in, in_offset, out, out_offset, size);
+}
+
 class FileStore final : public MediumStore {
  public:
   explicit FileStore(const DriveDescription& description)
@@ -121,6 +172,7 @@ class FileStore final : public MediumStore {
         tray_path_(description.image + ".tray") {}
 
   ~FileStore() override {
+    if (!taken_path_.empty()) ::unlink(taken_path_.c_str());
     if (write_fd_ >= 0) ::close(write_fd_);
     if (read_fd_ >= 0) ::close(read_fd_);
   }
@@ -149,13 +201,53 @@ class FileStore final : public MediumStore {
     buffer_.clear();
     staging_ = false;
     staged_memory_.clear();
+    DropTaken();
+    // A take-over name left by a process that died mid-write: the drive's
+    // claim is held now, so nobody else is using it.
+    ::unlink(TakeOverPath().c_str());
+    return ERROR_SUCCESS;
+  }
+
+  // One name per medium is enough: writes to it are exclusive.
+  std::string TakeOverPath() const { return image_ + ".take"; }
+
+  DWORD TakeOver(int fd, uint64_t size) override {
+    if (appended_ != 0 || staging_ || !taken_path_.empty() || size == 0) {
+      return ERROR_NOT_SUPPORTED;
+    }
+    struct stat source;
+    if (::fstat(fd, &source) != 0 || !S_ISREG(source.st_mode) ||
+        static_cast<uint64_t>(source.st_size) != size) {
+      return ERROR_NOT_SUPPORTED;
+    }
+    // Only a new medium: over old data, a write cut short would have to
+    // copy the new bytes into the old image, which is the ordinary way.
+    struct stat image;
+    if (::stat(image_.c_str(), &image) == 0 && image.st_size != 0) {
+      return ERROR_NOT_SUPPORTED;
+    }
+    // The descriptor's own name is the one that stays right whatever
+    // became of the path the file was opened by.
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string name = TakeOverPath();
+    ::unlink(name.c_str());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
+                 AT_SYMLINK_FOLLOW) != 0) {
+      return ERROR_NOT_SUPPORTED;  // another file system: a real copy
+    }
+    taken_path_ = name;
+    taken_device_ = source.st_dev;
+    taken_inode_ = source.st_ino;
+    taken_size_ = size;
     return ERROR_SUCCESS;
   }
 
   DWORD Append(const void* data, size_t size) override {
     if (size == 0) return ERROR_SUCCESS;
     if (failure_ != ERROR_SUCCESS) return failure_;
-    DWORD error = OpenImage();
+    DWORD error = CopyTaken();
+    if (error != ERROR_SUCCESS) return error;
+    error = OpenImage();
     if (error != ERROR_SUCCESS) return error;
     const char* bytes = static_cast<const char*>(data);
     appended_ += size;
@@ -190,6 +282,15 @@ class FileStore final : public MediumStore {
     if (static_cast<uint64_t>(st.st_size) < offset + size) {
       return ERROR_HANDLE_EOF;
     }
+    if (!taken_path_.empty()) {
+      if (st.st_dev == taken_device_ && st.st_ino == taken_inode_ &&
+          offset == appended_ && appended_ + size <= taken_size_) {
+        appended_ += size;
+        return ERROR_SUCCESS;
+      }
+      DWORD error = CopyTaken();
+      if (error != ERROR_SUCCESS) return error;
+    }
     DWORD error = OpenImage();
     if (error != ERROR_SUCCESS) return error;
     // Over a medium with data, the first bytes go the ordinary way: a copy
@@ -198,19 +299,9 @@ class FileStore final : public MediumStore {
     if (appended_ == 0 && !image_was_empty_) return ERROR_BUSY;
     error = FlushBuffer();
     if (error != ERROR_SUCCESS) return error;
-    loff_t in = static_cast<loff_t>(offset);
-    loff_t out = static_cast<loff_t>(flushed_);
-    size_t left = size;
-    while (left > 0) {
-      ssize_t n = ::copy_file_range(fd, &in, write_fd_, &out, left, 0);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return RefusesCopy(errno) ? ERROR_NOT_SUPPORTED : Win32FromErrno(errno);
-      }
-      // The file shrank since it was measured.
-      if (n == 0) return ERROR_HANDLE_EOF;
-      left -= static_cast<size_t>(n);
-    }
+    // ERROR_HANDLE_EOF here: the file shrank since it was measured.
+    error = CopyRange(fd, offset, write_fd_, flushed_, size);
+    if (error != ERROR_SUCCESS) return error;
     appended_ += size;
     flushed_ += size;
     return ERROR_SUCCESS;
@@ -218,13 +309,9 @@ class FileStore final : public MediumStore {
 
   DWORD Stage(const void* data, size_t size) override {
     if (!staging_) {
-      staging_ = true;
-      staged_ = 0;
-      staged_error_ = ERROR_SUCCESS;
-      // A write's first block waits in memory: until it is whole the image
-      // is not even opened, and what it held stays untouched.
-      staged_in_memory_ = appended_ == 0;
-      if (!staged_in_memory_) staged_error_ = FlushBuffer();
+      DWORD copied = CopyTaken();
+      if (copied != ERROR_SUCCESS) return copied;
+      BeginStaging();
     }
     if (staged_error_ != ERROR_SUCCESS || size == 0) return staged_error_;
     const char* bytes = static_cast<const char*>(data);
@@ -235,6 +322,21 @@ class FileStore final : public MediumStore {
     }
     staged_ += size;
     return staged_error_;
+  }
+
+  DWORD StageFrom(int fd, uint64_t offset, size_t size) override {
+    if (!staging_) {
+      DWORD copied = CopyTaken();
+      if (copied != ERROR_SUCCESS) return copied;
+      BeginStaging();
+    }
+    if (staged_error_ != ERROR_SUCCESS) return staged_error_;
+    if (staged_in_memory_) return ERROR_BUSY;
+    // What a copy broken off left is overwritten by the bytes staged
+    // instead.
+    DWORD error = CopyRange(fd, offset, write_fd_, flushed_ + staged_, size);
+    if (error == ERROR_SUCCESS) staged_ += size;
+    return error;
   }
 
   DWORD CommitStaged(size_t size) override {
@@ -255,7 +357,8 @@ class FileStore final : public MediumStore {
   }
 
   DWORD EndWrite(bool changed, const StoredMedium& result) override {
-    DWORD error = failure_;
+    DWORD error = EndTaken(changed);
+    if (error == ERROR_SUCCESS) error = failure_;
     if (write_fd_ >= 0) {
       DWORD flushed = FlushBuffer();
       if (error == ERROR_SUCCESS) error = flushed;
@@ -330,6 +433,16 @@ class FileStore final : public MediumStore {
   }
 
  private:
+  void BeginStaging() {
+    staging_ = true;
+    staged_ = 0;
+    staged_error_ = ERROR_SUCCESS;
+    // A write's first block waits in memory: until it is whole the image
+    // is not even opened, and what it held stays untouched.
+    staged_in_memory_ = appended_ == 0;
+    if (!staged_in_memory_) staged_error_ = FlushBuffer();
+  }
+
   // Opened only at the first bytes, so that a write that never delivers a
   // sector leaves the medium's data as it was.
   DWORD OpenImage() {
@@ -337,8 +450,91 @@ class FileStore final : public MediumStore {
     write_fd_ = ::open(image_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (write_fd_ < 0) return Win32FromErrno(errno);
     struct stat st;
-    image_was_empty_ = ::fstat(write_fd_, &st) == 0 && st.st_size == 0;
+    if (::fstat(write_fd_, &st) != 0) return Win32FromErrno(errno);
+    image_was_empty_ = st.st_size == 0;
+    if (st.st_nlink > 1 && st.st_size > 0) return MakeImagePrivate();
     return ERROR_SUCCESS;
+  }
+
+  // An image taken over from a file that was kept under its first name
+  // shares its bytes with it: before they are written in place, the image
+  // gets bytes of its own, so the kept file stays as it was.
+  DWORD MakeImagePrivate() {
+    std::string name = image_ + ".own" + std::to_string(::getpid());
+    int own = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
+                     0666);
+    if (own < 0) return Win32FromErrno(errno);
+    struct stat st;
+    DWORD error = ::fstat(write_fd_, &st) == 0 ? ERROR_SUCCESS
+                                               : Win32FromErrno(errno);
+    int shared = ::open(image_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (error == ERROR_SUCCESS && shared < 0) error = Win32FromErrno(errno);
+    if (error == ERROR_SUCCESS) {
+      error = CopyAny(shared, 0, own, 0, static_cast<uint64_t>(st.st_size));
+    }
+    if (shared >= 0) ::close(shared);
+    if (error == ERROR_SUCCESS && ::rename(name.c_str(), image_.c_str()) != 0) {
+      error = Win32FromErrno(errno);
+    }
+    if (error != ERROR_SUCCESS) {
+      ::close(own);
+      ::unlink(name.c_str());
+      return error;
+    }
+    ::close(write_fd_);
+    write_fd_ = own;
+    ForgetReader();
+    return ERROR_SUCCESS;
+  }
+
+  // A reader opened before the image got a new file would go on reading
+  // the old one.
+  void ForgetReader() {
+    if (read_fd_ >= 0) ::close(read_fd_);
+    read_fd_ = -1;
+  }
+
+  // The adopted file stops being the data as it is: what of it was counted
+  // so far is copied into the image, and the write goes on the ordinary way.
+  DWORD CopyTaken() {
+    if (taken_path_.empty()) return ERROR_SUCCESS;
+    int taken = ::open(taken_path_.c_str(), O_RDONLY | O_CLOEXEC);
+    DropTaken();
+    const uint64_t counted = appended_;
+    appended_ = 0;
+    if (taken < 0) return Failed(Win32FromErrno(errno));
+    DWORD error = counted == 0 ? ERROR_SUCCESS : OpenImage();
+    if (error == ERROR_SUCCESS && counted > 0) {
+      error = CopyAny(taken, 0, write_fd_, 0, counted);
+    }
+    ::close(taken);
+    if (error != ERROR_SUCCESS) return Failed(error);
+    appended_ = counted;
+    flushed_ = counted;
+    return ERROR_SUCCESS;
+  }
+
+  // At the end of a write: the adopted file becomes the image when all of
+  // it was counted, otherwise what was counted is copied.
+  DWORD EndTaken(bool changed) {
+    if (taken_path_.empty()) return ERROR_SUCCESS;
+    if (!changed) {
+      DropTaken();
+      return ERROR_SUCCESS;
+    }
+    if (appended_ == taken_size_ && failure_ == ERROR_SUCCESS &&
+        ::rename(taken_path_.c_str(), image_.c_str()) == 0) {
+      taken_path_.clear();
+      ForgetReader();
+      return ERROR_SUCCESS;
+    }
+    return CopyTaken();
+  }
+
+  void DropTaken() {
+    if (taken_path_.empty()) return;
+    ::unlink(taken_path_.c_str());
+    taken_path_.clear();
   }
 
   // Once the image has refused bytes, every later append answers the same:
@@ -430,6 +626,12 @@ class FileStore final : public MediumStore {
   uint64_t staged_ = 0;
   DWORD staged_error_ = ERROR_SUCCESS;
   std::vector<char> staged_memory_;
+  // The file adopted as this write's data under a name of its own beside
+  // the image (empty: none), and which file it is.
+  std::string taken_path_;
+  dev_t taken_device_ = 0;
+  ino_t taken_inode_ = 0;
+  uint64_t taken_size_ = 0;
 };
 
 class MemoryStore final : public MediumStore {

@@ -55,6 +55,19 @@ class MediumStore {
   // bytes) concerns these bytes only. Either way the caller can append them
   // the ordinary way, which then meets and reports any lasting fault.
   virtual DWORD AppendFrom(int fd, uint64_t offset, size_t size) = 0;
+  // Offers the whole of the regular file `fd`, exactly `size` bytes, as
+  // this write's data, before anything is appended. A file store may adopt
+  // the file (a second name for it on the image's file system, which
+  // becomes the image's name when the write ends whole) instead of copying
+  // it; the AppendFrom calls of the file's bytes, in order, then only count
+  // them. Any other append, or a write that ends short, first copies what
+  // was counted. ERROR_SUCCESS when adopted, else the write simply goes on
+  // the ordinary way.
+  virtual DWORD TakeOver(int fd, uint64_t size) {
+    (void)fd;
+    (void)size;
+    return ERROR_NOT_SUPPORTED;
+  }
   // A block in pieces: Stage puts each piece after the last, beyond the
   // appended bytes, so that it may leave for the image at once, and
   // CommitStaged(n) then appends the first `n` staged bytes and drops the
@@ -62,6 +75,17 @@ class MediumStore {
   // else is called between the two. A failure of Stage is also the answer
   // of the commit.
   virtual DWORD Stage(const void* data, size_t size) = 0;
+  // Stage for `size` bytes of the POSIX file `fd` from `offset`, copied by
+  // the kernel. Nothing is staged when it fails, and the caller stages
+  // the bytes the ordinary way: ERROR_NOT_SUPPORTED when no copy of this
+  // write can go so (a memory store, files the kernel does not copy
+  // between), ERROR_BUSY for a write's first block, which waits in memory.
+  virtual DWORD StageFrom(int fd, uint64_t offset, size_t size) {
+    (void)fd;
+    (void)offset;
+    (void)size;
+    return ERROR_NOT_SUPPORTED;
+  }
   virtual DWORD CommitStaged(size_t size) = 0;
   // The write ends. With `changed`, the medium keeps exactly the bytes
   // appended and `result` is saved as its state; without it (nothing was

@@ -58,6 +58,13 @@ bool WriteSession::WriteFrom(int fd, uint64_t offset, size_t size,
     return false;
   }
   MediumStore* store = drive_->store_.get();
+  if (written_ == 0 && offset == 0 && !offered_) {
+    // A file that is this whole write (an image built for it) may become
+    // the medium as it is; its blocks then still land one by one, so the
+    // progress, the throttle, the fault and a cancel are as for a copy.
+    offered_ = true;
+    store->TakeOver(fd, sector_count_ * kSectorSize);
+  }
   DWORD error = store->AppendFrom(fd, offset, size);
   if (error == ERROR_NOT_SUPPORTED) copies_refused_ = true;
   if (error != ERROR_SUCCESS) return false;
@@ -68,7 +75,7 @@ bool WriteSession::WriteFrom(int fd, uint64_t offset, size_t size,
 
 bool WriteSession::WriteFilled(size_t size,
                                const std::function<bool(void*, size_t)>& fill,
-                               DriveResult* result) {
+                               DriveResult* result, const BlockFiles* files) {
   DriveResult admitted = Admit(size);
   if (admitted != DriveResult::kOk || size == 0) {
     *result = admitted;
@@ -77,6 +84,23 @@ bool WriteSession::WriteFilled(size_t size,
   MediumStore* store = drive_->store_.get();
   piece_.resize(std::min(kPieceSize, size));
   for (size_t done = 0; done < size;) {
+    if (files != nullptr && !copies_refused_) {
+      uint64_t offset = 0;
+      size_t in_file = 0;
+      const int fd = files->find(size - done, &offset, &in_file);
+      if (fd >= 0 && in_file > 0 && in_file <= size - done) {
+        const DWORD copied = store->StageFrom(fd, offset, in_file);
+        if (copied == ERROR_SUCCESS) {
+          if (!files->skip(in_file)) {
+            store->CommitStaged(0);
+            return false;
+          }
+          done += in_file;
+          continue;
+        }
+        if (copied == ERROR_NOT_SUPPORTED) copies_refused_ = true;
+      }
+    }
     size_t n = std::min(piece_.size(), size - done);
     if (!fill(piece_.data(), n)) {
       store->CommitStaged(0);

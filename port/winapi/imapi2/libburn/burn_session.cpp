@@ -104,7 +104,8 @@ class BurnSession final : public DeviceSession {
   }
 
   bool WriteFilled(size_t size, const std::function<bool(void*, size_t)>& fill,
-                   DriveResult* result) override {
+                   DriveResult* result,
+                   const WriteSession::BlockFiles* /*files*/) override {
     if (ended_) {
       *result = DriveResult::kSessionEnded;
       return true;

@@ -31,6 +31,21 @@ struct INativeFileStream : public IUnknown {
   virtual int STDMETHODCALLTYPE NativeReadDescriptor() = 0;
 };
 
+// A stream of ours whose bytes lie in part in such files (an image laid out
+// lazily over its sources) answers for this one.
+DEFINE_GUID(IID_INativeExtentStream, 0x5b0f3c61, 0x2a7e, 0x4d19, 0x9c, 0x3e,
+            0x71, 0x0d, 0xa2, 0x58, 0x64, 0xc7);
+
+struct INativeExtentStream : public IUnknown {
+  // When the stream's bytes from `offset` are one file's: its descriptor,
+  // the file's offset in *file_offset and *length cut down to the bytes of
+  // that file from there. -1 for bytes that are no file's (or of a file
+  // without a descriptor); they are to be read. The descriptor is valid
+  // until the next call; the stream's position is not involved.
+  virtual int STDMETHODCALLTYPE NativeExtent(ULONGLONG offset, ULONGLONG* length,
+                                             ULONGLONG* file_offset) = 0;
+};
+
 }  // namespace winapi
 
 #endif  // ZARAZOD_PORT_WINAPI_NATIVE_FILE_H_

@@ -44,10 +44,12 @@ class DeviceSession {
   // from the file (the caller then uses WriteFilled).
   virtual bool WriteFrom(int fd, uint64_t offset, size_t size,
                          DriveResult* result) = 0;
-  // WriteSession::WriteFilled.
+  // WriteSession::WriteFilled; a device that does not copy from files
+  // fills the whole block and never calls `files`.
   virtual bool WriteFilled(size_t size,
                            const std::function<bool(void*, size_t)>& fill,
-                           DriveResult* result) = 0;
+                           DriveResult* result,
+                           const WriteSession::BlockFiles* files) = 0;
   virtual DriveResult Finish(bool close) = 0;
   virtual DriveResult Abort() = 0;
   // The Win32 code behind a kIoError answer.

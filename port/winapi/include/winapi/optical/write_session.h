@@ -70,8 +70,19 @@ class WriteSession final {
   // false the call does too, and the session is as it was before it (the
   // caller knows why it failed). Otherwise true, with the answer Write would
   // have given for the whole block in `result`.
+  //
+  // With `files`, bytes of the block that lie in a POSIX file are copied
+  // from it by the kernel instead: at each piece `files->find(left, &offset,
+  // &n)` names the file (-1: fill the piece) and at most `left` of its bytes
+  // from `offset`; once they are in, `files->skip(n)` moves the source past
+  // them (false: the call fails as for `fill`). A copy that does not go is
+  // filled instead.
+  struct BlockFiles {
+    std::function<int(size_t left, uint64_t* offset, size_t* size)> find;
+    std::function<bool(size_t size)> skip;
+  };
   bool WriteFilled(size_t size, const std::function<bool(void*, size_t)>& fill,
-                   DriveResult* result);
+                   DriveResult* result, const BlockFiles* files = nullptr);
 
   // Ends the session: the medium closed (`close`) or left appendable.
   // kIoError when the data could not be stored (the medium then records
@@ -106,6 +117,7 @@ class WriteSession final {
   bool partial_tail_ = false;
   bool ended_ = false;
   bool copies_refused_ = false;
+  bool offered_ = false;  // the source file was offered for take-over
   std::vector<unsigned char> piece_;
   DWORD io_error_ = ERROR_SUCCESS;
 };
