@@ -7,6 +7,7 @@
 #include <zarazod/qverror.h>
 #include <zarazod/qvstring.h>
 #include <zarazod/qvpathstring.h>
+#include <zarazod/qvresultname.h>
 #include <zarazod/qvfile.h>
 #include <zarazod/qvtextfile.h>
 #include <zarazod/qvlog.h>

@@ -107,14 +107,18 @@ static_assert(SortedByCode(), "the lookup needs ascending codes");
 
 }  // namespace
 
-CQVString GetHResultName(HRESULT hr) {
+const wchar_t* FindHResultName(HRESULT hr) {
   const DWORD code = static_cast<DWORD>(hr);
   const NamedResult* end = std::end(kNames);
   const NamedResult* it = std::lower_bound(
       std::begin(kNames), end, code,
       [](const NamedResult& row, DWORD value) { return row.code < value; });
-  if (it != end && it->code == code) return CQVString(it->name);
-  return CQVString(L"Unknown error");
+  return it != end && it->code == code ? it->name : nullptr;
+}
+
+CQVString GetHResultName(HRESULT hr) {
+  const wchar_t* name = FindHResultName(hr);
+  return CQVString(name ? name : L"Unknown error");
 }
 
 }  // namespace qvlib

@@ -13,6 +13,9 @@ namespace qvlib {
 // no decision may depend on it. Never fails, touches no state.
 CQVString GetHResultName(HRESULT hr);
 
+// The same table's static text for `hr`, or null for a code outside it.
+const wchar_t* FindHResultName(HRESULT hr);
+
 }  // namespace qvlib
 
 #endif  // ZARAZOD_SRC_IMAPI_QVHRESULTNAME_H_

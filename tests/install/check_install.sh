@@ -14,11 +14,19 @@ if find "$prefix" -iname 'windows.h' -o -iname 'winerror.h' | grep -q .; then
   exit 1
 fi
 test -f "$prefix/include/zarazod/zarazod.h"
+# The usual chain: the link name for -lZARAZOD2, the SONAME for the loader.
+for name in libZARAZOD2.so libZARAZOD2.so.2; do
+  test -L "$(find "$prefix" -name "$name" | head -n1)" \
+    || { echo "installed tree lacks the link $name" >&2; exit 1; }
+done
 libdir=$(dirname "$(find "$prefix" -name libZARAZOD2.so | head -n1)")
 
 run_host() {
   local exe=$1 dir
   dir=$(dirname "$exe")
+  # Linked by the versioned name, so a later major version cannot break it.
+  readelf -d "$exe" | grep -q 'NEEDED.*\[libZARAZOD2\.so\.2\]' \
+    || { echo "$exe does not need libZARAZOD2.so.2" >&2; exit 1; }
   out=$(cd "$dir" && LD_LIBRARY_PATH="$libdir" "$exe")
   case "$out" in
     C:*"$(basename "$exe")".*_1.log) ;;

@@ -26,11 +26,11 @@ std::string Hex(DWORD value) {
 
 const char* TrayName(LONG id) {
   switch (id) {
-    case 1: return "open";
-    case 2: return "closed, empty";
-    case 3: return "closed, loaded";
-    case 4: return "locked, empty";
-    case 5: return "locked, loaded";
+    case qvlib::QV_TRAY_OPEN: return "open";
+    case qvlib::QV_TRAY_CLOSED_EMPTY: return "closed, empty";
+    case qvlib::QV_TRAY_CLOSED_LOADED: return "closed, loaded";
+    case qvlib::QV_TRAY_LOCKED_EMPTY: return "locked, empty";
+    case qvlib::QV_TRAY_LOCKED_LOADED: return "locked, loaded";
     default: return "unknown";
   }
 }
@@ -157,16 +157,16 @@ int RunTray(Context& context) {
       LONG tray = writer->m_pTrayState->m_nId;
       // LoadTray answers with the media check: an empty drive whose tray
       // closed fails it, which is no failure of the close.
-      if (tray != 2 && tray != 3) {
+      if (tray != qvlib::QV_TRAY_CLOSED_EMPTY && tray != qvlib::QV_TRAY_CLOSED_LOADED) {
         return Fail(context, "closing the tray of " + drive, hr, kExitFailed);
       }
       context.printer.Outcome("close", S_OK);
-      context.printer.Say(drive + (tray == 3 ? " tray closed, medium in" : " tray closed, no medium"));
+      context.printer.Say(drive + (tray == qvlib::QV_TRAY_CLOSED_LOADED ? " tray closed, medium in" : " tray closed, no medium"));
       return kExitOk;
     }
     case Command::kLock:
       writer->IsMediaIn();
-      if (writer->m_pTrayState->m_nId != 3) {
+      if (writer->m_pTrayState->m_nId != qvlib::QV_TRAY_CLOSED_LOADED) {
         return Complain(context, "cannot lock " + drive + ", which holds no medium", kExitFailed);
       }
       hr = writer->LockTray();
@@ -179,7 +179,7 @@ int RunTray(Context& context) {
       // The tray states let only a locked tray be unlocked, and a new
       // writer has not locked it: lock it first, so that the drive hears
       // the unlock that ends any lock left behind.
-      if (writer->m_pTrayState->m_nId == 3) {
+      if (writer->m_pTrayState->m_nId == qvlib::QV_TRAY_CLOSED_LOADED) {
         hr = writer->LockTray();
         if (hr >= 0) hr = writer->UnlockTray();
         if (hr < 0) return Fail(context, "unlocking " + drive, hr, kExitFailed);
