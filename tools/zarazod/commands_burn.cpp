@@ -6,9 +6,11 @@
 
 #include <zarazod/qvposixpath.h>
 
+#include "armed_writer.h"
 #include "burn_plan.h"
-#include "cancel_watch.h"
 #include "commands.h"
+#include "dry_run.h"
+#include "medium_checks.h"
 #include "names.h"
 #include "session.h"
 
@@ -32,28 +34,38 @@ long long FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
-// Takes the writer's callback and cancellation for the length of a burn and
-// gives them back on every path, before the manager deletes the writer.
-class Armed final {
- public:
-  Armed(CQVWriter* writer, ProgressPrinter* printer)
-      : writer_(writer), watch_(CancelWatch::Get(printer)) {
-    writer_->m_pCallBack = printer;
-    watch_.Arm(writer_);
+// Says what the burn would put on `medium` (null for mkiso, whose image has
+// no fixed size) and writes nothing.
+int DryRun(Context& context, const BurnPlan& plan, const qvlib::QVMediaInfo* medium,
+           const std::string& drive) {
+  const DryRunTally tally = MeasurePlan(plan);
+  const long long need = tally.sectors * 2048;
+  context.printer.Say("would burn " + std::to_string(tally.files) + " files in " +
+                      std::to_string(tally.folders) + " folders: " + Megabytes(tally.bytes) +
+                      ", an image of at least " + Megabytes(need));
+  for (const std::string& note : tally.notes) context.printer.Say("  " + note);
+  bool fits = true;
+  std::string detail = "\"files\":" + std::to_string(tally.files) +
+                       ",\"folders\":" + std::to_string(tally.folders) +
+                       ",\"bytes\":" + std::to_string(tally.bytes) +
+                       ",\"image_bytes\":" + std::to_string(need);
+  if (medium != nullptr) {
+    const long long capacity = NominalSectors(medium->dwMediaType) * 2048;
+    const bool blank = medium->nMediaStatus == 1;
+    const long long free = blank || medium->nMediaStatus == kWrittenRewritable ? capacity : 0;
+    fits = free >= need;
+    detail += ",\"free_bytes\":" + std::to_string(free);
+    context.printer.Say("the " + MediaKindName(medium->dwMediaType) + " in " + drive + " holds " +
+                        Megabytes(capacity) + (blank ? ", all free" : "") +
+                        (fits ? "; it fits" : "; it does not fit"));
+    if (medium->nMediaStatus == kWrittenRewritable && !context.options.force) {
+      context.printer.Say("the medium holds data: the burn needs --force");
+    }
   }
-  ~Armed() {
-    watch_.Arm(nullptr);
-    writer_->m_pCallBack = &writer_->m_defaultCallBack;
-  }
-  Armed(const Armed&) = delete;
-  Armed& operator=(const Armed&) = delete;
-
-  bool cancelled() const { return watch_.cancelled(); }
-
- private:
-  CQVWriter* const writer_;
-  CancelWatch& watch_;
-};
+  context.printer.Outcome("dry-run", fits ? S_OK : E_FAIL, detail);
+  context.printer.Say("nothing written (--dry-run)");
+  return fits ? kExitOk : kExitFailed;
+}
 
 }  // namespace
 
@@ -90,6 +102,7 @@ int RunBurn(Context& context) {
     // The drive would write its medium over the image it is reading.
     return Complain(context, "OUT.iso cannot be the temporary Image.iso of --temp", kExitUsage);
   }
+  if (mkiso && options.dry_run) return DryRun(context, plan, nullptr, "");
   if (mkiso) {
     // A new blank medium is a missing image with no saved state. Only now,
     // with every argument checked, may an older OUT.iso go.
@@ -102,7 +115,7 @@ int RunBurn(Context& context) {
   }
   CQVWriter* writer = session.Find(mkiso ? 0 : options.drive);
   if (writer == nullptr) {
-    if (session.writers().empty()) return Complain(context, "no writer found", kExitFailed);
+    if (session.writers().empty()) return NoWriter(context);
     return Complain(context,
                     std::string("no writer at ") + options.drive + ": (writers: " +
                         session.Letters() + ")",
@@ -129,6 +142,11 @@ int RunBurn(Context& context) {
   if (hr < 0) return Fail(context, "waiting for a medium in " + drive, hr, kExitFailed);
   context.printer.Say("medium in " + drive + " " + MediaKindName(medium.dwMediaType) + ", " +
                       MediaStatusName(medium.nMediaStatus));
+  if (options.dry_run) return DryRun(context, plan, &medium, drive);
+  int refused = kExitOk;
+  if (!mkiso && !MayOverwrite(context, medium, drive, &refused)) return refused;
+  const DryRunTally tally = MeasurePlan(plan);
+  context.printer.SetWriteBytes(tally.sectors * 2048);
 
   hr = writer->Burn(plan.burn_sources, plan.burn_destinations,
                     boot.empty() ? L"" : boot.c_str(), volume.c_str());
@@ -142,7 +160,7 @@ int RunBurn(Context& context) {
       unlink((output + ".state").c_str());
     }
     return Fail(context, "burning to " + drive, hr < 0 ? hr : E_ABORT, kExitFailed,
-                armed.cancelled());
+                armed.cancelled(), mkiso ? std::string() : MediumNow(writer, drive));
   }
   context.printer.Say("burned to " + drive);
   if (kept) {
@@ -165,6 +183,8 @@ int RunBurn(Context& context) {
     // The emulated drive was a throwaway; its bookkeeping goes with it.
     unlink((output + ".state").c_str());
     context.printer.Say("image: " + output + " (" + std::to_string(FileSize(output)) + " bytes)");
+  } else if (status == kExitOk) {
+    EjectIfAsked(context, writer, drive);
   }
   return status;
 }

@@ -76,7 +76,8 @@ std::string WriterJson(CQVWriter* writer, const Medium& medium) {
   return object + "}";
 }
 
-// The writer named by --drive (or the first), or null after saying why.
+}  // namespace
+
 CQVWriter* PickWriter(Context& context, const Session& session, int* status) {
   if (session.created() < 0) {
     *status = Fail(context, "starting the drive manager", session.created(), kExitFailed);
@@ -85,7 +86,7 @@ CQVWriter* PickWriter(Context& context, const Session& session, int* status) {
   CQVWriter* writer = session.Find(context.options.drive);
   if (writer != nullptr) return writer;
   if (session.writers().empty()) {
-    *status = Complain(context, "no writer found", kExitFailed);
+    *status = NoWriter(context);
   } else {
     *status = Complain(context,
                        std::string("no writer at ") + context.options.drive +
@@ -95,14 +96,14 @@ CQVWriter* PickWriter(Context& context, const Session& session, int* status) {
   return nullptr;
 }
 
-}  // namespace
-
 int RunDrives(Context& context) {
   Session session;
   if (session.created() < 0) {
     return Fail(context, "starting the drive manager", session.created(), kExitFailed);
   }
-  if (session.writers().empty()) context.printer.Say("no writers found");
+  if (session.writers().empty()) {
+    context.printer.Say(std::string("no writers found\n") + kNoWriterHint);
+  }
   for (CQVWriter* writer : session.writers()) {
     if (writer == nullptr) continue;
     Medium medium = ReadMedium(writer);

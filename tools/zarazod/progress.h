@@ -8,6 +8,7 @@
 #ifndef ZARAZOD_TOOLS_ZARAZOD_PROGRESS_H_
 #define ZARAZOD_TOOLS_ZARAZOD_PROGRESS_H_
 
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -26,6 +27,11 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
 
   // The drive whose events follow, for the texts.
   void SetDrive(wchar_t letter);
+  // -q keeps only Warn's lines; -v adds a line for every event.
+  void SetVerbosity(int verbosity) { verbosity_ = verbosity; }
+  // The bytes the write puts on the disc, so that progress shows MB and
+  // MB/s; 0 when unknown.
+  void SetWriteBytes(long long bytes);
 
   int OnEvent(int nEvent, qvlib::WriterEventInfo* pInfo) override;
 
@@ -56,6 +62,9 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   // Redraws the line in place (terminal only).
   void Status(const std::string& text);
   void EndBar();
+  // "12.3 of 45.6 MB, 7.8 MB/s" for `percent` of the write, empty when the
+  // size is unknown.
+  std::string WriteAmount(long long percent) const;
 
   const OutputMode mode_;
   std::mutex lock_;
@@ -67,6 +76,10 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   bool drive_wait_told_ = false;
   long long checks_ = 0;
   bool bar_open_ = false;
+  int verbosity_ = 0;  // -1 quiet, 0 normal, 1 verbose
+  long long write_bytes_ = 0;
+  long long last_tenth_ = -1;  // the last tenth of the write given a line
+  std::chrono::steady_clock::time_point write_start_ = std::chrono::steady_clock::now();
   std::string last_bar_;
 };
 

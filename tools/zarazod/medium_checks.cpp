@@ -1,0 +1,46 @@
+#include "medium_checks.h"
+
+#include "names.h"
+
+namespace zarazod {
+
+bool MayOverwrite(Context& context, const qvlib::QVMediaInfo& medium, const std::string& drive,
+                  int* status) {
+  if (medium.nMediaStatus != kWrittenRewritable || context.options.force) return true;
+  *status = Complain(context,
+                     "the " + MediaKindName(medium.dwMediaType) + " in " + drive +
+                         " already holds data, which this burn would erase; give --force to "
+                         "overwrite it",
+                     kExitFailed);
+  return false;
+}
+
+std::string MediumNow(qvlib::CQVWriter* writer, const std::string& drive) {
+  // The operation state may refuse calls after a stopped write; the tray
+  // states still answer, and GetMediaInfo needs IsMediaIn first.
+  if (writer->IsMediaIn() < 0) return "there is no medium in " + drive + " now";
+  qvlib::QVMediaInfo info = {0, 0};
+  if (writer->GetMediaInfo(&info) < 0) return std::string();
+  const std::string kind = MediaKindName(info.dwMediaType);
+  switch (info.nMediaStatus) {
+    case 1: return "the " + kind + " in " + drive + " is still blank";
+    case kWrittenRewritable:
+      return "the " + kind + " in " + drive + " holds an unfinished write; burn again with --force";
+    case 3:
+      return "the " + kind + " in " + drive + " holds an unfinished write and cannot be written again";
+    default: return std::string();
+  }
+}
+
+void EjectIfAsked(Context& context, qvlib::CQVWriter* writer, const std::string& drive) {
+  if (!context.options.eject) return;
+  HRESULT hr = writer->OpenTray();
+  context.printer.Outcome("eject", hr);
+  if (hr < 0) {
+    context.printer.Warn("zarazod: the tray of " + drive + " did not open: " + ResultWords(hr));
+  } else {
+    context.printer.Say(drive + " tray open");
+  }
+}
+
+}  // namespace zarazod

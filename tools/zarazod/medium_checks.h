@@ -1,0 +1,35 @@
+// What the tool checks and says about the medium around a write: a written
+// rewritable medium is not overwritten unasked, and a cancelled write says
+// what the disc holds now.
+#ifndef ZARAZOD_TOOLS_ZARAZOD_MEDIUM_CHECKS_H_
+#define ZARAZOD_TOOLS_ZARAZOD_MEDIUM_CHECKS_H_
+
+#include <string>
+
+#include <zarazod/qvmediainfo.h>
+#include <zarazod/qvwriter.h>
+
+#include "commands.h"
+
+namespace zarazod {
+
+// The medium status of a rewritable medium that holds data.
+constexpr LONG kWrittenRewritable = 2;
+
+// False, after saying what is on the medium and how to overwrite it
+// anyway, when `medium` is a written rewritable one and --force was not
+// given; *status is then kExitFailed.
+bool MayOverwrite(Context& context, const qvlib::QVMediaInfo& medium, const std::string& drive,
+                  int* status);
+
+// "the DVD-R in E: is still blank" and the like, read from the drive after
+// a write stopped; empty when the drive cannot say.
+std::string MediumNow(qvlib::CQVWriter* writer, const std::string& drive);
+
+// Opens the tray after a good write when --eject asked for it; a failure
+// to eject is said but does not undo the write.
+void EjectIfAsked(Context& context, qvlib::CQVWriter* writer, const std::string& drive);
+
+}  // namespace zarazod
+
+#endif  // ZARAZOD_TOOLS_ZARAZOD_MEDIUM_CHECKS_H_
