@@ -35,6 +35,31 @@ run_host() {
   ls "$dir"/*.log >/dev/null
 }
 
+# The manual page renders, and the completion loads into bash and completes.
+page=$(find "$prefix" -path '*/man1/zarazod.1' | head -n1)
+[ -n "$page" ] || { echo "no zarazod.1 installed" >&2; exit 1; }
+# Wide enough that no line is filled out with extra spaces.
+rendered=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
+for part in "zarazod - burn files" "EXIT STATUS" "COMMANDS" "--dry-run" "XDG_STATE_HOME"; do
+  grep -qF -- "$part" <<<"$rendered" || { echo "zarazod(1) lacks '$part'" >&2; exit 1; }
+done
+completion=$(find "$prefix" -path '*/bash-completion/completions/zarazod' | head -n1)
+[ -n "$completion" ] || { echo "no bash completion installed" >&2; exit 1; }
+complete_words() {
+  bash --norc -c '
+    source /usr/share/bash-completion/bash_completion
+    source "$1"; shift
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    _zarazod zarazod "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    echo "${COMPREPLY[*]}"' _ "$completion" "$@"
+}
+[ "$(complete_words zarazod bu)" = burn ] || { echo "completion of 'bu': '$(complete_words zarazod bu)'" >&2; exit 1; }
+[ "$(complete_words zarazod burn --dr)" = "--drive --dry-run" ] \
+  || { echo "completion of 'burn --dr': '$(complete_words zarazod burn --dr)'" >&2; exit 1; }
+[ "$(complete_words zarazod --emulate dvd+r-)" = "dvd+r-dl" ] \
+  || { echo "completion of '--emulate dvd+r-': '$(complete_words zarazod --emulate dvd+r-)'" >&2; exit 1; }
+
 # 1. pkg-config
 mkdir -p "$work/pc"
 PKG_CONFIG_PATH="$libdir/pkgconfig" \

@@ -141,12 +141,12 @@ TEST_F(ToolTest, DrivesListsEveryWriterWithItsMedium) {
   ASSERT_EQ(0, two.exit_code) << two.err;
   EXPECT_EQ(
       "E:  ZARAZOD Emulated Writer 1.00\n"
-      "    capabilities  0x06000577 (CD, CD write-once, DVD, DVD-R family, DVD+R family, dual "
-      "layer, DVD+R DL, BD, BD recordable, rewritable)\n"
+      "    capabilities  CD, CD write-once, DVD, DVD-R family, DVD+R family,\n"
+      "                  dual layer, DVD+R DL, BD, BD recordable, rewritable\n"
       "    medium        DVD-R, blank\n"
       "F:  ZARAZOD Emulated Writer 1.00\n"
-      "    capabilities  0x06000577 (CD, CD write-once, DVD, DVD-R family, DVD+R family, dual "
-      "layer, DVD+R DL, BD, BD recordable, rewritable)\n"
+      "    capabilities  CD, CD write-once, DVD, DVD-R family, DVD+R family,\n"
+      "                  dual layer, DVD+R DL, BD, BD recordable, rewritable\n"
       "    medium        BD-RE, blank\n",
       two.out);
 
@@ -260,14 +260,18 @@ TEST_F(ToolTest, InfoDescribesOneWriter) {
   EXPECT_EQ(
       "drive         F:\n"
       "name          ZARAZOD Emulated Writer 1.00\n"
-      "capabilities  0x06000577 (CD, CD write-once, DVD, DVD-R family, DVD+R family, dual layer, "
-      "DVD+R DL, BD, BD recordable, rewritable)\n"
+      "capabilities  CD, CD write-once, DVD, DVD-R family, DVD+R family, dual layer,\n"
+      "              DVD+R DL, BD, BD recordable, rewritable\n"
       "can load      no\n"
       "tray          closed, loaded\n"
       "medium        CD-R, blank\n"
-      "media type    0x00000006\n"
-      "media status  1\n",
+      "capacity      737.0 MB (a CD-R's nominal size)\n"
+      "free          737.0 MB\n",
       run.out);
+  // Every line a person reads fits a terminal of 80 columns.
+  for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << run.out.substr(start, end - start);
+  }
 }
 
 // Both methods must give the same disc for the same command line, whatever

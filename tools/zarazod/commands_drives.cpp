@@ -6,6 +6,8 @@
 #include <zarazod/qvposixpath.h>
 
 #include "commands.h"
+#include "dry_run.h"
+#include "medium_checks.h"
 #include "names.h"
 #include "session.h"
 
@@ -53,9 +55,53 @@ Medium ReadMedium(CQVWriter* writer) {
 std::string MediumText(const Medium& medium) {
   if (!medium.present) return "none";
   if (medium.query < 0) {
-    return "unreadable (" + ResultHex(medium.query) + " " + ResultName(medium.query) + ")";
+    return "unreadable: " + ResultWords(medium.query);
   }
   return MediaKindName(medium.info.dwMediaType) + ", " + MediaStatusName(medium.info.nMediaStatus);
+}
+
+// "capabilities  CD, DVD, ..." with the list broken between its items so
+// that no line passes 80 columns; the continuation lines align under the
+// first item.
+std::string LabelledList(const std::string& indent, const std::string& label,
+                         const std::string& list) {
+  constexpr size_t kColumns = 80;
+  std::string head = indent + label;
+  head.resize(indent.size() + 14, ' ');
+  std::string out = head, line = head;
+  const std::string gap(head.size(), ' ');
+  size_t start = 0;
+  bool first = true;
+  while (start < list.size()) {
+    size_t comma = list.find(", ", start);
+    std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
+                                                                      : comma + 1 - start);
+    start = comma == std::string::npos ? list.size() : comma + 2;
+    std::string piece = first ? item : " " + item;
+    if (!first && line.size() + piece.size() > kColumns) {
+      out += "\n" + gap;
+      line = gap;
+      piece = item;
+    }
+    out += piece;
+    line += piece;
+    first = false;
+  }
+  return out;
+}
+
+// The capacity lines of `info`. The writer interface gives the medium's
+// kind and state, not its size, so the size is the kind's nominal one.
+std::string CapacityText(const qvlib::QVMediaInfo& info) {
+  const long long capacity = NominalSectors(info.dwMediaType) * 2048;
+  if (capacity == 0) return std::string();
+  const std::string kind = MediaKindName(info.dwMediaType);
+  std::string free = info.nMediaStatus == 1 ? Megabytes(capacity)
+                     : info.nMediaStatus == kWrittenRewritable
+                         ? "none until overwritten (--force)"
+                         : "none";
+  return "\ncapacity      " + Megabytes(capacity) + " (a " + kind + "'s nominal size)" +
+         "\nfree          " + free;
 }
 
 std::string WriterJson(CQVWriter* writer, const Medium& medium) {
@@ -110,9 +156,8 @@ int RunDrives(Context& context) {
     context.printer.Json(WriterJson(writer, medium));
     context.printer.Say(
         Letter(writer) + "  " + qvlib::posixpath::Utf8FromWide(writer->m_strName.GetString()) +
-        "\n    capabilities  " + Hex(writer->m_dwCapabilities) + " (" +
-        CapabilityNames(writer->m_dwCapabilities) + ")\n    medium        " +
-        MediumText(medium));
+        "\n" + LabelledList("    ", "capabilities", CapabilityNames(writer->m_dwCapabilities)) +
+        "\n    medium        " + MediumText(medium));
   }
   return kExitOk;
 }
@@ -126,15 +171,11 @@ int RunInfo(Context& context) {
   context.printer.Json(WriterJson(writer, medium));
   std::string text = "drive         " + Letter(writer) + "\nname          " +
                      qvlib::posixpath::Utf8FromWide(writer->m_strName.GetString()) +
-                     "\ncapabilities  " + Hex(writer->m_dwCapabilities) + " (" +
-                     CapabilityNames(writer->m_dwCapabilities) + ")" +
+                     "\n" + LabelledList("", "capabilities", CapabilityNames(writer->m_dwCapabilities)) +
                      "\ncan load      " + (writer->m_bCanLoadMedia ? "yes" : "no") +
                      "\ntray          " + TrayName(writer->m_pTrayState->m_nId) +
                      "\nmedium        " + MediumText(medium);
-  if (medium.present && medium.query >= 0) {
-    text += "\nmedia type    " + Hex(medium.info.dwMediaType) + "\nmedia status  " +
-            std::to_string(medium.info.nMediaStatus);
-  }
+  if (medium.present && medium.query >= 0) text += CapacityText(medium.info);
   context.printer.Say(text);
   return kExitOk;
 }
