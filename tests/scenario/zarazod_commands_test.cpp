@@ -215,6 +215,19 @@ TEST_F(ToolCommandsTest, LogsGoToTheStateFolderAndTheLastTwentyStay) {
       << too_big.err;
 }
 
+TEST_F(ToolCommandsTest, AVerificationFailureCountsFilesAndSaysWhatDiffered) {
+  WriteFileBytes(dir_.File("machine.ini"), "[E]\nunreadable = 0-100000\nimage = bad.iso\n");
+  ProcessResult run = RunProcess(
+      {tool_, "burn", "src"},
+      {"TMPDIR=" + dir_.path(), "XDG_STATE_HOME=" + dir_.File("state"),
+       "ZARAZOD_CLOCK=virtual:2024-01-05T09:30:12", "ZARAZOD_DRIVES=" + dir_.File("machine.ini")},
+      dir_.path());
+  EXPECT_EQ(3, run.exit_code) << run.err;
+  EXPECT_TRUE(Contains(run.out, "verifying 2 files\nverification error at file 1 of 2: a file is "
+                                "missing on the disc or cannot be read\n"))
+      << run.out;
+}
+
 TEST_F(ToolCommandsTest, JsonForScripts) {
   ProcessResult bad = Run({"--json", "burn"});
   EXPECT_EQ(2, bad.exit_code);

@@ -236,6 +236,7 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
     case qvlib::WRITER_EVENT_VERIFY:
       Enter(Phase::kVerifying);
       if (info.nStatus == qvlib::WRITER_PHASE_BEGIN) {
+        verify_total_ = info.nTotal;
         Line("verifying " + std::to_string(info.nTotal) + " files");
       } else if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
         std::string count = std::to_string(static_cast<long long>(info.nCurrent)) + " of " +
@@ -246,8 +247,13 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
           Line("verifying: " + count);
         }
       } else if (info.nStatus == qvlib::WRITER_PHASE_FAILED) {
-        Line("verification error after " + std::to_string(static_cast<long long>(info.nCurrent)) +
-             " of " + std::to_string(info.nTotal) + " files");
+        // A failure's total is the verifier's finding, not the file count:
+        // 1 for a file missing, 0 for contents that differ.
+        Line("verification error at file " +
+             std::to_string(static_cast<long long>(info.nCurrent) + 1) + " of " +
+             std::to_string(verify_total_) +
+             (info.nTotal == 1 ? ": a file is missing on the disc or cannot be read"
+                               : ": a file's contents differ from its source (CRC-32)"));
       } else if (info.nStatus == qvlib::WRITER_PHASE_DONE) {
         EndBar();
         phase_ = Phase::kNone;

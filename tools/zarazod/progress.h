@@ -78,6 +78,7 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   bool bar_open_ = false;
   int verbosity_ = 0;  // -1 quiet, 0 normal, 1 verbose
   long long write_bytes_ = 0;
+  long long verify_total_ = 0;  // files, from the verification's start
   long long last_tenth_ = -1;  // the last tenth of the write given a line
   std::chrono::steady_clock::time_point write_start_ = std::chrono::steady_clock::now();
   std::string last_bar_;
