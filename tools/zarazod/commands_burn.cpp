@@ -131,17 +131,8 @@ int RunBurn(Context& context) {
   if (hr < 0) return Fail(context, "choosing the burn method", hr, kExitFailed);
 
   qvlib::QVMediaInfo medium = {0, 0};
-  hr = writer->WaitForMedia(&medium);
-  context.printer.Outcome("wait", hr,
-                          "\"media_type\":" + std::to_string(medium.dwMediaType) +
-                              ",\"media_status\":" + std::to_string(medium.nMediaStatus));
-  if (armed.cancelled()) {
-    return Fail(context, "waiting for a medium in " + drive, hr < 0 ? hr : E_ABORT, kExitFailed,
-                true);
-  }
-  if (hr < 0) return Fail(context, "waiting for a medium in " + drive, hr, kExitFailed);
-  context.printer.Say("medium in " + drive + " " + MediaKindName(medium.dwMediaType) + ", " +
-                      MediaStatusName(medium.nMediaStatus));
+  int waited = kExitOk;
+  if (!WaitForMedium(context, writer, armed, drive, &medium, &waited)) return waited;
   if (options.dry_run) return DryRun(context, plan, &medium, drive);
   int refused = kExitOk;
   if (!mkiso && !MayOverwrite(context, medium, drive, &refused)) return refused;

@@ -35,20 +35,10 @@ int RunWrite(Context& context) {
   Armed armed(writer, &context.printer);
 
   qvlib::QVMediaInfo medium = {0, 0};
-  HRESULT hr = writer->WaitForMedia(&medium);
-  context.printer.Outcome("wait", hr,
-                          "\"media_type\":" + std::to_string(medium.dwMediaType) +
-                              ",\"media_status\":" + std::to_string(medium.nMediaStatus));
-  if (armed.cancelled()) {
-    return Fail(context, "waiting for a medium in " + drive, hr < 0 ? hr : E_ABORT, kExitFailed,
-                true);
-  }
-  if (hr < 0) return Fail(context, "waiting for a medium in " + drive, hr, kExitFailed);
-  context.printer.Say("medium in " + drive + " " + MediaKindName(medium.dwMediaType) + ", " +
-                      MediaStatusName(medium.nMediaStatus));
+  if (!WaitForMedium(context, writer, armed, drive, &medium, &status)) return status;
   if (!MayOverwrite(context, medium, drive, &status)) return status;
 
-  hr = writer->BurnISOImage(qvlib::posixpath::ToWindows(image).c_str(), true);
+  HRESULT hr = writer->BurnISOImage(qvlib::posixpath::ToWindows(image).c_str(), true);
   context.printer.Outcome("write", hr);
   if (hr < 0 || armed.cancelled()) {
     return Fail(context, "writing " + options.output + " to " + drive, hr < 0 ? hr : E_ABORT,

@@ -4,6 +4,26 @@
 
 namespace zarazod {
 
+bool WaitForMedium(Context& context, qvlib::CQVWriter* writer, const Armed& armed,
+                   const std::string& drive, qvlib::QVMediaInfo* medium, int* status) {
+  HRESULT hr = writer->WaitForMedia(medium);
+  context.printer.Outcome("wait", hr,
+                          "\"media_type\":" + std::to_string(medium->dwMediaType) +
+                              ",\"media_status\":" + std::to_string(medium->nMediaStatus));
+  if (armed.cancelled()) {
+    *status = Fail(context, "waiting for a medium in " + drive, hr < 0 ? hr : E_ABORT,
+                   kExitFailed, true);
+    return false;
+  }
+  if (hr < 0) {
+    *status = Fail(context, "waiting for a medium in " + drive, hr, kExitFailed);
+    return false;
+  }
+  context.printer.Say("medium in " + drive + " " + MediaKindName(medium->dwMediaType) + ", " +
+                      MediaStatusName(medium->nMediaStatus));
+  return true;
+}
+
 bool MayOverwrite(Context& context, const qvlib::QVMediaInfo& medium, const std::string& drive,
                   int* status) {
   if (medium.nMediaStatus != kWrittenRewritable || context.options.force) return true;

@@ -9,12 +9,18 @@
 #include <zarazod/qvmediainfo.h>
 #include <zarazod/qvwriter.h>
 
+#include "armed_writer.h"
 #include "commands.h"
 
 namespace zarazod {
 
 // The medium status of a rewritable medium that holds data.
 constexpr LONG kWrittenRewritable = 2;
+
+// Waits for a usable medium in `writer` and says which; false after saying
+// why not (a failure, or Ctrl-C) with *status set.
+bool WaitForMedium(Context& context, qvlib::CQVWriter* writer, const Armed& armed,
+                   const std::string& drive, qvlib::QVMediaInfo* medium, int* status);
 
 // False, after saying what is on the medium and how to overwrite it
 // anyway, when `medium` is a written rewritable one and --force was not
