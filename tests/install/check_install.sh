@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# check_install.sh BUILD_DIR HOST_SOURCE_DIR CMAKE CXX
+# check_install.sh BUILD_DIR HOST_SOURCE_DIR CMAKE CXX with-man|without-man
+# (the manual page is made only where help2man was found)
 set -euo pipefail
-build=$1 host_src=$2 cmake=$3 cxx=$4
+build=$1 host_src=$2 cmake=$3 cxx=$4 man=${5:-with-man}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -36,13 +37,15 @@ run_host() {
 }
 
 # The manual page renders, and the completion loads into bash and completes.
-page=$(find "$prefix" -path '*/man1/zarazod.1' | head -n1)
-[ -n "$page" ] || { echo "no zarazod.1 installed" >&2; exit 1; }
-# Wide enough that no line is filled out with extra spaces.
-rendered=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
-for part in "zarazod - burn files" "EXIT STATUS" "COMMANDS" "--dry-run" "XDG_STATE_HOME"; do
-  grep -qF -- "$part" <<<"$rendered" || { echo "zarazod(1) lacks '$part'" >&2; exit 1; }
-done
+if [ "$man" = with-man ]; then
+  page=$(find "$prefix" -path '*/man1/zarazod.1' | head -n1)
+  [ -n "$page" ] || { echo "no zarazod.1 installed" >&2; exit 1; }
+  # Wide enough that no line is filled out with extra spaces.
+  rendered=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
+  for part in "zarazod - burn files" "EXIT STATUS" "COMMANDS" "--dry-run" "XDG_STATE_HOME"; do
+    grep -qF -- "$part" <<<"$rendered" || { echo "zarazod(1) lacks '$part'" >&2; exit 1; }
+  done
+fi
 completion=$(find "$prefix" -path '*/bash-completion/completions/zarazod' | head -n1)
 [ -n "$completion" ] || { echo "no bash completion installed" >&2; exit 1; }
 complete_words() {
