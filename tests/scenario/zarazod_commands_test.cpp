@@ -3,6 +3,8 @@
 // data, the amount of output, where the log goes, and JSON for scripts.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -156,6 +158,21 @@ TEST_F(ToolCommandsTest, DryRunsMeasureAndWriteNothing) {
   EXPECT_EQ(1, full.exit_code);
   EXPECT_TRUE(Contains(full.out, "; it does not fit\n")) << full.out;
   EXPECT_EQ(written, ReadFileBytes(dir_.File("full.iso")));
+
+  // What is neither file nor folder is named, and a link back up is not
+  // followed round and round.
+  MakeDirs(dir_.File("odd/deep"));
+  ASSERT_EQ(0, RunProcess({"/usr/bin/mkfifo", dir_.File("odd/pipe")}).exit_code);
+  ASSERT_EQ(0, symlink("..", dir_.File("odd/deep/up").c_str()));
+  ASSERT_EQ(0, symlink("../deep", dir_.File("odd/deep/again").c_str()));
+  ProcessResult odd = Run({"--emulate", "cd-r", "burn", "--dry-run", "odd"});
+  EXPECT_EQ(0, odd.exit_code) << odd.err;
+  EXPECT_TRUE(Contains(odd.out, "would burn 0 files in 2 folders")) << odd.out;
+  for (const std::string& note : {"  not a file or folder: " + dir_.File("odd/pipe") + "\n",
+                                  "  a link back to a folder above it: " + dir_.File("odd/deep/up") + "\n",
+                                  "  a link back to a folder above it: " + dir_.File("odd/deep/again") + "\n"}) {
+    EXPECT_TRUE(Contains(odd.out, note)) << note << odd.out;
+  }
 
   // An older image stays as it was.
   WriteFileBytes(dir_.File("old.iso"), "older");

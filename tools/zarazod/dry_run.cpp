@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include <zarazod/qvposixpath.h>
 
@@ -26,7 +28,10 @@ void NoteEntry(const std::string& path, const struct stat& st, DryRunTally* tall
   tally->notes.push_back("not a file or folder: " + path);
 }
 
-void Walk(const std::string& path, DryRunTally* tally, int depth) {
+// `above` holds the folders on the way down, so that a link back to one of
+// them is named instead of walked for ever.
+void Walk(const std::string& path, DryRunTally* tally,
+          std::vector<std::pair<dev_t, ino_t>>* above) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
     tally->notes.push_back("cannot be read: " + path);
@@ -44,21 +49,28 @@ void Walk(const std::string& path, DryRunTally* tally, int depth) {
     return;
   }
   if (!S_ISDIR(st.st_mode)) return;
+  const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
+  for (const auto& folder : *above) {
+    if (folder == id) {
+      tally->notes.push_back("a link back to a folder above it: " + path);
+      return;
+    }
+  }
   ++tally->folders;
   // One sector of records per folder and tree at least.
   tally->sectors += 2;
-  // Deeper than any disc's folders can go: a loop of links.
-  if (depth > 64) return;
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) {
     tally->notes.push_back("cannot be read: " + path);
     return;
   }
+  above->push_back(id);
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    Walk(path + "/" + name, tally, depth + 1);
+    Walk(path + "/" + name, tally, above);
   }
+  above->pop_back();
   closedir(dir);
 }
 
@@ -68,7 +80,8 @@ DryRunTally MeasurePlan(const BurnPlan& plan) {
   DryRunTally tally;
   tally.sectors = kImageHeadSectors;
   for (const std::wstring& source : plan.verify_sources) {
-    Walk(qvlib::posixpath::ToPosix(source), &tally, 0);
+    std::vector<std::pair<dev_t, ino_t>> above;
+    Walk(qvlib::posixpath::ToPosix(source), &tally, &above);
   }
   return tally;
 }
