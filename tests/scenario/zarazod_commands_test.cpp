@@ -147,7 +147,8 @@ TEST_F(ToolCommandsTest, DryRunsMeasureAndWriteNothing) {
   ProcessResult burn = Run({"--emulate", "cd-r:disc.iso", "burn", "--dry-run", "src"});
   ASSERT_EQ(0, burn.exit_code) << burn.err;
   EXPECT_TRUE(Contains(burn.out, "would burn 2 files in 2 folders: 0.1 MB")) << burn.out;
-  EXPECT_TRUE(Contains(burn.out, "the CD-R in E: holds 737.0 MB, all free; it fits\n")) << burn.out;
+  EXPECT_TRUE(Contains(burn.out, "the CD-R in E: has 737.0 MB free of 737.0 MB; it fits\n"))
+      << burn.out;
   EXPECT_TRUE(Contains(burn.out, "nothing written (--dry-run)\n"));
   EXPECT_FALSE(FileExists(dir_.File("disc.iso")) && !ReadFileBytes(dir_.File("disc.iso")).empty());
 
@@ -180,6 +181,37 @@ TEST_F(ToolCommandsTest, DryRunsMeasureAndWriteNothing) {
   EXPECT_EQ(0, mkiso.exit_code) << mkiso.err;
   EXPECT_TRUE(Contains(mkiso.out, "would burn 2 files in 2 folders")) << mkiso.out;
   EXPECT_EQ("older", ReadFileBytes(dir_.File("old.iso")));
+}
+
+// The drive's own counts, not the kind's nominal size: a small medium, then
+// the same medium once a burn has closed it.
+TEST_F(ToolCommandsTest, InfoShowsTheMediumsSizeAndFreeSpace) {
+  WriteFileBytes(dir_.File("machine.ini"), "[E]\ncapacity = 1000\nimage = small.iso\n");
+  auto run = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {tool_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv,
+                      {"TMPDIR=" + dir_.path(), "XDG_STATE_HOME=" + dir_.File("state"),
+                       "ZARAZOD_CLOCK=virtual:2024-01-05T09:30:12",
+                       "ZARAZOD_DRIVES=" + dir_.File("machine.ini")},
+                      dir_.path());
+  };
+  ProcessResult blank = run({"info"});
+  ASSERT_EQ(0, blank.exit_code) << blank.err;
+  EXPECT_TRUE(Contains(blank.out, "medium        DVD-R, blank\ncapacity      2.0 MB\nfree          2.0 MB\n"))
+      << blank.out;
+  ProcessResult fits = run({"burn", "--dry-run", "src"});
+  EXPECT_EQ(0, fits.exit_code) << fits.err;
+  EXPECT_TRUE(Contains(fits.out, "has 2.0 MB free of 2.0 MB; it fits\n")) << fits.out;
+  WriteFileBytes(dir_.File("big.bin"), std::string(3000000, 'x'));
+  ProcessResult too_big = run({"burn", "--dry-run", "big.bin"});
+  EXPECT_EQ(1, too_big.exit_code);
+  EXPECT_TRUE(Contains(too_big.out, "has 2.0 MB free of 2.0 MB; it does not fit\n")) << too_big.out;
+
+  ASSERT_EQ(0, run({"burn", "src/a.txt"}).exit_code);
+  ProcessResult closed = run({"info"});
+  EXPECT_TRUE(Contains(closed.out, "medium        DVD-R, written\ncapacity      2.0 MB\nfree          none\n"))
+      << closed.out;
 }
 
 TEST_F(ToolCommandsTest, QuietVerboseAndLinesWithoutATerminal) {

@@ -265,7 +265,7 @@ TEST_F(ToolTest, InfoDescribesOneWriter) {
       "can load      no\n"
       "tray          closed, loaded\n"
       "medium        CD-R, blank\n"
-      "capacity      737.0 MB (a CD-R's nominal size)\n"
+      "capacity      737.0 MB\n"
       "free          737.0 MB\n",
       run.out);
   // Every line a person reads fits a terminal of 80 columns.

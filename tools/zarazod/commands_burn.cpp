@@ -36,8 +36,8 @@ long long FileSize(const std::string& path) {
 
 // Says what the burn would put on `medium` (null for mkiso, whose image has
 // no fixed size) and writes nothing.
-int DryRun(Context& context, const BurnPlan& plan, const qvlib::QVMediaInfo* medium,
-           const std::string& drive) {
+int DryRun(Context& context, const BurnPlan& plan, CQVWriter* writer,
+           const qvlib::QVMediaInfo* medium, const std::string& drive) {
   const DryRunTally tally = MeasurePlan(plan);
   const long long need = tally.sectors * 2048;
   context.printer.Say("would burn " + std::to_string(tally.files) + " files in " +
@@ -50,13 +50,15 @@ int DryRun(Context& context, const BurnPlan& plan, const qvlib::QVMediaInfo* med
                        ",\"bytes\":" + std::to_string(tally.bytes) +
                        ",\"image_bytes\":" + std::to_string(need);
   if (medium != nullptr) {
-    const long long capacity = NominalSectors(medium->dwMediaType) * 2048;
-    const bool blank = medium->nMediaStatus == 1;
-    const long long free = blank || medium->nMediaStatus == kWrittenRewritable ? capacity : 0;
+    const MediumSpace space = ReadMediumSpace(writer, *medium);
+    // What --force would free: a rewritable medium is written from its start.
+    const long long free = medium->nMediaStatus == kWrittenRewritable ? space.total_bytes
+                                                                       : space.free_bytes;
     fits = free >= need;
     detail += ",\"free_bytes\":" + std::to_string(free);
-    context.printer.Say("the " + MediaKindName(medium->dwMediaType) + " in " + drive + " holds " +
-                        Megabytes(capacity) + (blank ? ", all free" : "") +
+    context.printer.Say("the " + MediaKindName(medium->dwMediaType) + " in " + drive + " has " +
+                        Megabytes(free) + " free of " + Megabytes(space.total_bytes) +
+                        (space.nominal ? " (nominal)" : "") +
                         (fits ? "; it fits" : "; it does not fit"));
     if (medium->nMediaStatus == kWrittenRewritable && !context.options.force) {
       context.printer.Say("the medium holds data: the burn needs --force");
@@ -102,7 +104,7 @@ int RunBurn(Context& context) {
     // The drive would write its medium over the image it is reading.
     return Complain(context, "OUT.iso cannot be the temporary Image.iso of --temp", kExitUsage);
   }
-  if (mkiso && options.dry_run) return DryRun(context, plan, nullptr, "");
+  if (mkiso && options.dry_run) return DryRun(context, plan, nullptr, nullptr, "");
   if (mkiso) {
     // A new blank medium is a missing image with no saved state. Only now,
     // with every argument checked, may an older OUT.iso go.
@@ -133,7 +135,7 @@ int RunBurn(Context& context) {
   qvlib::QVMediaInfo medium = {0, 0};
   int waited = kExitOk;
   if (!WaitForMedium(context, writer, armed, drive, &medium, &waited)) return waited;
-  if (options.dry_run) return DryRun(context, plan, &medium, drive);
+  if (options.dry_run) return DryRun(context, plan, writer, &medium, drive);
   int refused = kExitOk;
   if (!mkiso && !MayOverwrite(context, medium, drive, &refused)) return refused;
   const DryRunTally tally = MeasurePlan(plan);

@@ -90,17 +90,17 @@ std::string LabelledList(const std::string& indent, const std::string& label,
   return out;
 }
 
-// The capacity lines of `info`. The writer interface gives the medium's
-// kind and state, not its size, so the size is the kind's nominal one.
-std::string CapacityText(const qvlib::QVMediaInfo& info) {
-  const long long capacity = NominalSectors(info.dwMediaType) * 2048;
-  if (capacity == 0) return std::string();
-  const std::string kind = MediaKindName(info.dwMediaType);
-  std::string free = info.nMediaStatus == 1 ? Megabytes(capacity)
+// The capacity lines of `info`: the drive's count when it gives one, else
+// the kind's nominal size, said as such.
+std::string CapacityText(CQVWriter* writer, const qvlib::QVMediaInfo& info) {
+  const MediumSpace space = ReadMediumSpace(writer, info);
+  if (space.total_bytes == 0) return std::string();
+  std::string free = space.free_bytes > 0 ? Megabytes(space.free_bytes)
                      : info.nMediaStatus == kWrittenRewritable
                          ? "none until overwritten (--force)"
                          : "none";
-  return "\ncapacity      " + Megabytes(capacity) + " (a " + kind + "'s nominal size)" +
+  return "\ncapacity      " + Megabytes(space.total_bytes) +
+         (space.nominal ? " (a " + MediaKindName(info.dwMediaType) + "'s nominal size)" : "") +
          "\nfree          " + free;
 }
 
@@ -175,7 +175,7 @@ int RunInfo(Context& context) {
                      "\ncan load      " + (writer->m_bCanLoadMedia ? "yes" : "no") +
                      "\ntray          " + TrayName(writer->m_pTrayState->m_nId) +
                      "\nmedium        " + MediumText(medium);
-  if (medium.present && medium.query >= 0) text += CapacityText(medium.info);
+  if (medium.present && medium.query >= 0) text += CapacityText(writer, medium.info);
   context.printer.Say(text);
   return kExitOk;
 }

@@ -1,8 +1,25 @@
 #include "medium_checks.h"
 
+#include <zarazod/qvmediaspace.h>
+
+#include "dry_run.h"
 #include "names.h"
 
 namespace zarazod {
+
+MediumSpace ReadMediumSpace(qvlib::CQVWriter* writer, const qvlib::QVMediaInfo& medium) {
+  MediumSpace space;
+  ULONGLONG total = 0, free = 0;
+  if (QVGetMediaSpace(writer, &total, &free) >= 0 && total > 0) {
+    space.total_bytes = static_cast<long long>(total) * 2048;
+    space.free_bytes = static_cast<long long>(free) * 2048;
+    return space;
+  }
+  space.nominal = true;
+  space.total_bytes = NominalSectors(medium.dwMediaType) * 2048;
+  space.free_bytes = medium.nMediaStatus == 1 ? space.total_bytes : 0;
+  return space;
+}
 
 bool WaitForMedium(Context& context, qvlib::CQVWriter* writer, const Armed& armed,
                    const std::string& drive, qvlib::QVMediaInfo* medium, int* status) {

@@ -17,6 +17,17 @@ namespace zarazod {
 // The medium status of a rewritable medium that holds data.
 constexpr LONG kWrittenRewritable = 2;
 
+struct MediumSpace {
+  long long total_bytes = 0;
+  long long free_bytes = 0;
+  bool nominal = false;  // the drive gave no count: the kind's nominal size
+};
+
+// The medium's size and free space as the drive counts them; when it
+// cannot, the nominal size of the kind, all free on a blank medium and
+// none on a written one.
+MediumSpace ReadMediumSpace(qvlib::CQVWriter* writer, const qvlib::QVMediaInfo& medium);
+
 // Waits for a usable medium in `writer` and says which; false after saying
 // why not (a failure, or Ctrl-C) with *status set.
 bool WaitForMedium(Context& context, qvlib::CQVWriter* writer, const Armed& armed,
