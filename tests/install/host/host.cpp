@@ -1,6 +1,7 @@
 // A host built outside the tree against an installed ZARAZOD2: it links the
 // module, formats with the shared string class, reads an XML document and
-// frees the strings it hands back, names a result and writes one log line.
+// frees the strings it hands back, names a result, reaches the media space
+// query and writes one log line.
 #include <zarazod/zarazod.h>
 
 #include <cstdio>
@@ -34,6 +35,8 @@ int main() {
       qvlib::QV_TRAY_CLOSED_LOADED != 3) {
     return 6;
   }
+  ULONGLONG total = 1, free = 1;
+  if (QVGetMediaSpace(nullptr, &total, &free) != E_POINTER || total != 0 || free != 0) return 7;
 
   qvlib::CQVLog* log = qvlib::CQVLog::GetInstance();
   if (!log->LogInfo(L"%s", text.GetString())) return 2;
