@@ -14,6 +14,7 @@
 #include <zarazod/qvoddmanager.h>
 #include <zarazod/qvmediainfo.h>
 #include <zarazod/qvmediaspace.h>
+#include <zarazod/qvdiscfolder.h>
 #include <zarazod/qvwriterevent.h>
 #include <zarazod/qvwritercallback.h>
 #include <zarazod/qvwriter.h>

@@ -125,6 +125,46 @@ TEST_F(ToolCommandsTest, WriteBurnsAnImageAsItIs) {
   }
 }
 
+TEST_F(ToolCommandsTest, LsListsAnImageOrTheDiscInAWriter) {
+  ASSERT_EQ(0, Run({"mkiso", "made.iso", "src"}).exit_code);
+  ProcessResult root = Run({"ls", "made.iso"});
+  ASSERT_EQ(0, root.exit_code) << root.err;
+  EXPECT_EQ(0u, root.out.find("           -  ")) << root.out;
+  EXPECT_TRUE(Contains(root.out, "  src/\n")) << root.out;
+  ProcessResult folder = Run({"ls", "made.iso", "/src"});
+  ASSERT_EQ(0, folder.exit_code) << folder.err;
+  // Folders first; sizes as the disc holds them.
+  EXPECT_EQ(0u, folder.out.find("           -  ")) << folder.out;
+  EXPECT_TRUE(Contains(folder.out, "  sub/\n           6  ")) << folder.out;
+  EXPECT_TRUE(Contains(folder.out, "  a.txt\n")) << folder.out;
+  ProcessResult deep = Run({"--json", "ls", "made.iso", "src\\sub"});
+  EXPECT_TRUE(Contains(deep.out, "{\"name\":\"b.bin\",\"folder\":false,\"size\":70000,")) << deep.out;
+  // Reading leaves the image as it was, with no state beside it.
+  EXPECT_FALSE(FileExists(dir_.File("made.iso.state")));
+
+  ASSERT_EQ(0, Run({"--emulate", "dvd-r:disc.iso", "burn", "src/sub=/Backup"}).exit_code);
+  ProcessResult disc = Run({"--emulate", "dvd-r:disc.iso", "ls", "--drive", "E", "/Backup/sub"});
+  ASSERT_EQ(0, disc.exit_code) << disc.err;
+  EXPECT_TRUE(Contains(disc.out, "       70000  ")) << disc.out;
+
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  };
+  const Case refused[] = {
+      {{"ls", "made.iso", "/nothing"}, 1, "zarazod: no folder /nothing on made.iso\n"},
+      {{"ls", "gone.iso"}, 2, "zarazod: image not found: gone.iso\n"},
+      {{"ls", "--drive", "E", "made.iso"}, 2, "zarazod: ls takes --drive or an IMAGE.iso, not both\n"},
+      {{"--emulate", "dvd-r:blank.iso", "ls"}, 1, "zarazod: the DVD-R in E: is blank: no files to list\n"},
+  };
+  for (const Case& c : refused) {
+    ProcessResult run = Run(c.args);
+    EXPECT_EQ(c.exit_code, run.exit_code) << c.err << run.err;
+    EXPECT_EQ(0u, run.err.find(c.err)) << run.err;
+  }
+}
+
 TEST_F(ToolCommandsTest, AWrittenRewritableMediumIsOverwrittenOnlyWithForce) {
   ASSERT_EQ(0, Run({"--emulate", "dvd+rw:rw.iso", "burn", "src/a.txt"}).exit_code);
   const std::string first = ReadFileBytes(dir_.File("rw.iso"));

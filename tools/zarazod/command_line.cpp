@@ -33,6 +33,7 @@ constexpr CommandRow kCommands[] = {
     {"close", Command::kClose},       {"lock", Command::kLock},
     {"unlock", Command::kUnlock},     {"burn", Command::kBurn},
     {"mkiso", Command::kMkiso},       {"write", Command::kWrite},
+    {"ls", Command::kLs},
     {"register", Command::kRegister}, {"unregister", Command::kUnregister},
 };
 
@@ -97,6 +98,8 @@ const char kUsage[] =
     "                            make an image file instead of a disc\n"
     "  write [OPTIONS] IMAGE.iso\n"
     "                            burn an image file as it is\n"
+    "  ls [--drive L | IMAGE.iso] [PATH]\n"
+    "                            the files of a disc or an image\n"
     "  register|unregister       the module's COM registration\n"
     "  help [COMMAND]            this text, or one command's own\n"
     "\n"
@@ -269,6 +272,20 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       options->items.push_back(arg);
     } else if (options->command == Command::kWrite && options->output.empty()) {
       options->output = arg;
+    } else if (options->command == Command::kLs) {
+      // An operand that is no disc path (those start at the root) and names
+      // an image: ls IMAGE.iso [PATH].
+      const bool image = options->output.empty() && options->disc_path.empty() &&
+                         arg[0] != '/' && arg[0] != '\\' && arg.size() > 4 &&
+                         Lower(arg.substr(arg.size() - 4)) == ".iso";
+      if (image) {
+        options->output = arg;
+      } else if (options->disc_path.empty()) {
+        options->disc_path = arg;
+      } else {
+        *error = "unexpected operand '" + arg + "'";
+        return false;
+      }
     } else if (options->command == Command::kMkiso) {
       if (options->output.empty()) {
         options->output = arg;
@@ -282,6 +299,10 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
   }
   if (!have_command) {
     *error = "no command given";
+    return false;
+  }
+  if (options->command == Command::kLs && options->drive != 0 && !options->output.empty()) {
+    *error = "ls takes --drive or an IMAGE.iso, not both";
     return false;
   }
   if (options->command == Command::kWrite && options->output.empty()) {

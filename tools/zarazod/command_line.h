@@ -20,6 +20,7 @@ enum class Command {
   kBurn,
   kMkiso,
   kWrite,
+  kLs,
   kRegister,
   kUnregister,
 };
@@ -57,7 +58,8 @@ struct Options {
   bool dry_run = false;
   bool eject = false;
   bool force = false;  // overwrite a written rewritable medium
-  std::string output;              // mkiso's OUT.iso, write's IMAGE.iso
+  std::string output;              // mkiso's OUT.iso, write's and ls's IMAGE.iso
+  std::string disc_path;           // ls's PATH on the disc
   std::vector<std::string> items;  // SOURCE[=DEST] as typed
 };
 

@@ -39,6 +39,7 @@ int RunInfo(Context& context);
 int RunTray(Context& context);
 int RunBurn(Context& context);
 int RunWrite(Context& context);
+int RunLs(Context& context);
 int RunRegistration(Context& context);
 
 // "zarazod: WHAT failed: E_FAIL (0x80004005): REASON" ("WHAT cancelled:

@@ -83,6 +83,17 @@ constexpr const char kWriteHelp[] =
     "Example:\n"
     "  zarazod write --drive E photos.iso\n";
 
+constexpr const char kLsHelp[] =
+    "Usage: zarazod ls [--drive L | IMAGE.iso] [PATH]\n"
+    "Lists a folder of the disc in a writer, or of an image file, with each\n"
+    "entry's size and time (UTC); folders end in /. PATH is a folder on the\n"
+    "disc, / (the root) by default.\n"
+    "\n"
+    "  --drive L          the writer; default the first\n"
+    "\n"
+    "Example:\n"
+    "  zarazod ls photos.iso /Photos\n";
+
 constexpr const char kRegistrationHelp[] =
     "Usage: zarazod register|unregister\n"
     "Runs the module's own COM registration (or its removal), as regsvr32\n"
@@ -104,6 +115,7 @@ const char* CommandHelp(Command command) {
     case Command::kBurn: return kBurnHelp;
     case Command::kMkiso: return kMkisoHelp;
     case Command::kWrite: return kWriteHelp;
+    case Command::kLs: return kLsHelp;
     case Command::kRegister:
     case Command::kUnregister: return kRegistrationHelp;
     case Command::kHelp: break;

@@ -82,6 +82,19 @@ bool PrepareDrives(Context& context, std::string* error) {
       return false;
     }
     drives.push_back(drive);
+  } else if (options.command == Command::kLs && !options.output.empty()) {
+    // The image as the closed disc of a drive of its own, which only reads.
+    EmulatedDrive drive;
+    drive.profile = ProfileOfKind("bd-r");
+    drive.image = AbsolutePath(options.output, context.cwd);
+    drive.letter = 'E';
+    drive.closed = true;
+    struct stat st;
+    if (stat(drive.image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      *error = "image not found: " + options.output;
+      return false;
+    }
+    drives.push_back(drive);
   } else if (!options.emulate.empty()) {
     const char* named = getenv(kDrivesVariable);
     if (named != nullptr) existing = AbsolutePath(named, context.cwd);
@@ -171,6 +184,7 @@ int main(int argc, char** argv) {
     case Command::kBurn:
     case Command::kMkiso: return RunBurn(context);
     case Command::kWrite: return RunWrite(context);
+    case Command::kLs: return RunLs(context);
     case Command::kRegister:
     case Command::kUnregister: return RunRegistration(context);
     case Command::kHelp: break;
