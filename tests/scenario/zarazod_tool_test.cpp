@@ -335,7 +335,8 @@ TEST_F(ToolTest, FailuresNameTheStepAndTheResult) {
       {"fail_at = 25\n", 1,
        "zarazod: burning to E: failed: E_IMAPI_LOSS_OF_STREAMING (0xC0AA0300): the data did not "
        "arrive fast enough (buffer underrun)\n"
-       "zarazod: the DVD-R in E: holds an unfinished write and cannot be written again\n"},
+       "zarazod: the DVD-R in E: holds what was written before the stop; a write-once disc "
+       "cannot be made blank again\n"},
       // Written, but the disc does not read back as the sources.
       {"unreadable = 0-100000\n", 3,
        "zarazod: verifying E: failed: E_FAIL (0x80004005): the operation failed\n"},

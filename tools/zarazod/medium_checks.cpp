@@ -64,7 +64,9 @@ std::string MediumNow(qvlib::CQVWriter* writer, const std::string& drive) {
     case kWrittenRewritable:
       return "the " + kind + " in " + drive + " holds an unfinished write; burn again with --force";
     case 3:
-      return "the " + kind + " in " + drive + " holds an unfinished write and cannot be written again";
+      return "the " + kind + " in " + drive +
+             " holds what was written before the stop; a write-once disc cannot be made blank "
+             "again";
     default: return std::string();
   }
 }
