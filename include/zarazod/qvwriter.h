@@ -20,6 +20,7 @@
 #include <zarazod/qvstring.h>
 #include <zarazod/qvwritercallback.h>
 #include <zarazod/qvwriterevent.h>
+#include <zarazod/qvwriterstateids.h>
 #include <zarazod/wintypes.h>
 
 namespace qvlib {

@@ -7,7 +7,7 @@
 // E_ACCESSDENIED and does nothing else: no log line, no event, no state
 // change. An accepted event runs the matching action of its base, which is
 // implemented once there. The ids (m_nId) are part of the contract with
-// hosts, which may read them.
+// hosts, which compare them with the names of qvwriterstateids.h.
 #ifndef ZARAZOD_QVWRITERSTATES_H_
 #define ZARAZOD_QVWRITERSTATES_H_
 
@@ -69,7 +69,7 @@ class CQVWriter::TrayUnknownState final : public CQVWriter::TrayBaseState {
   HRESULT IsMediaIn(CQVWriter* writer) const override;
 
  private:
-  constexpr TrayUnknownState() : TrayBaseState(0) {}
+  constexpr TrayUnknownState() : TrayBaseState(QV_TRAY_UNKNOWN) {}
 };
 
 // The tray is out. Accepts LoadTray and IsMediaIn (-> closed, loaded or empty).
@@ -81,7 +81,7 @@ class CQVWriter::TrayOpenState final : public CQVWriter::TrayBaseState {
   HRESULT IsMediaIn(CQVWriter* writer) const override;
 
  private:
-  constexpr TrayOpenState() : TrayBaseState(1) {}
+  constexpr TrayOpenState() : TrayBaseState(QV_TRAY_OPEN) {}
 };
 
 // Closed, no medium. Accepts OpenTray (-> open) and IsMediaIn (-> closed,
@@ -94,7 +94,7 @@ class CQVWriter::TrayCloseEmptyState final : public CQVWriter::TrayBaseState {
   HRESULT IsMediaIn(CQVWriter* writer) const override;
 
  private:
-  constexpr TrayCloseEmptyState() : TrayBaseState(2) {}
+  constexpr TrayCloseEmptyState() : TrayBaseState(QV_TRAY_CLOSED_EMPTY) {}
 };
 
 // Closed with a medium. Accepts GetMediaInfo (stays), OpenTray (-> open),
@@ -110,7 +110,7 @@ class CQVWriter::TrayCloseLoadedState final : public CQVWriter::TrayBaseState {
   HRESULT IsMediaIn(CQVWriter* writer) const override;
 
  private:
-  constexpr TrayCloseLoadedState() : TrayBaseState(3) {}
+  constexpr TrayCloseLoadedState() : TrayBaseState(QV_TRAY_CLOSED_LOADED) {}
 };
 
 // Locked, no medium. Accepts UnlockTray and IsMediaIn (-> closed, loaded or
@@ -123,7 +123,7 @@ class CQVWriter::TrayLockedEmptyState final : public CQVWriter::TrayBaseState {
   HRESULT IsMediaIn(CQVWriter* writer) const override;
 
  private:
-  constexpr TrayLockedEmptyState() : TrayBaseState(4) {}
+  constexpr TrayLockedEmptyState() : TrayBaseState(QV_TRAY_LOCKED_EMPTY) {}
 };
 
 // Locked with a medium. Accepts GetMediaInfo (stays), UnlockTray and IsMediaIn
@@ -137,7 +137,7 @@ class CQVWriter::TrayLockedLoadedState final : public CQVWriter::TrayBaseState {
   HRESULT IsMediaIn(CQVWriter* writer) const override;
 
  private:
-  constexpr TrayLockedLoadedState() : TrayBaseState(5) {}
+  constexpr TrayLockedLoadedState() : TrayBaseState(QV_TRAY_LOCKED_LOADED) {}
 };
 
 // Operation states. Each action that runs a back-end operation first moves
@@ -246,7 +246,7 @@ class CQVWriter::OperationIdleState final
   HRESULT WaitForMedia(CQVWriter* writer, QVMediaInfo* info) const override;
 
  private:
-  constexpr OperationIdleState() : OperationBaseState(0) {}
+  constexpr OperationIdleState() : OperationBaseState(QV_OPERATION_IDLE) {}
 };
 
 // Building an image file. Accepts UserCancel only (stays).
@@ -258,7 +258,7 @@ class CQVWriter::OperationBuildingISOState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationBuildingISOState() : OperationBaseState(2) {}
+  constexpr OperationBuildingISOState() : OperationBaseState(QV_OPERATION_BUILDING_ISO) {}
 };
 
 // The burn job's image file is built. Accepts BurnISOImage (-> burnt or burning
@@ -273,7 +273,7 @@ class CQVWriter::OperationISOBuiltState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationISOBuiltState() : OperationBaseState(3) {}
+  constexpr OperationISOBuiltState() : OperationBaseState(QV_OPERATION_ISO_BUILT) {}
 };
 
 // Building the image failed. Accepts UserCancel only (stays); nothing leads
@@ -286,7 +286,7 @@ class CQVWriter::OperationBuildingISOFailedState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationBuildingISOFailedState() : OperationBaseState(4) {}
+  constexpr OperationBuildingISOFailedState() : OperationBaseState(QV_OPERATION_BUILDING_ISO_FAILED) {}
 };
 
 // The burn job runs. Accepts its inner steps BurnOnTheFly (-> burnt or burning
@@ -307,7 +307,7 @@ class CQVWriter::OperationBurningState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationBurningState() : OperationBaseState(5) {}
+  constexpr OperationBurningState() : OperationBaseState(QV_OPERATION_BURNING) {}
 };
 
 // A burn succeeded. Accepts VerifyList and Verify (-> idle or verifying failed)
@@ -323,7 +323,7 @@ class CQVWriter::OperationBurntState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationBurntState() : OperationBaseState(6) {}
+  constexpr OperationBurntState() : OperationBaseState(QV_OPERATION_BURNT) {}
 };
 
 // A burn failed. Accepts UserCancel only (stays); nothing leads out.
@@ -335,7 +335,7 @@ class CQVWriter::OperationBurningFailedState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationBurningFailedState() : OperationBaseState(7) {}
+  constexpr OperationBurningFailedState() : OperationBaseState(QV_OPERATION_BURNING_FAILED) {}
 };
 
 // Writing an image file. Accepts UserCancel only (stays).
@@ -347,7 +347,7 @@ class CQVWriter::OperationBurningISOState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationBurningISOState() : OperationBaseState(10) {}
+  constexpr OperationBurningISOState() : OperationBaseState(QV_OPERATION_BURNING_ISO) {}
 };
 
 // Writing a file set on the fly. Accepts UserCancel only (stays).
@@ -359,7 +359,7 @@ class CQVWriter::OperationBurningOnTheFlyState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationBurningOnTheFlyState() : OperationBaseState(11) {}
+  constexpr OperationBurningOnTheFlyState() : OperationBaseState(QV_OPERATION_BURNING_ON_THE_FLY) {}
 };
 
 // Verifying. Accepts UserCancel only (stays).
@@ -371,7 +371,7 @@ class CQVWriter::OperationVerifyingState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationVerifyingState() : OperationBaseState(14) {}
+  constexpr OperationVerifyingState() : OperationBaseState(QV_OPERATION_VERIFYING) {}
 };
 
 // A verification failed. Accepts UserCancel only (stays); nothing leads out.
@@ -383,7 +383,7 @@ class CQVWriter::OperationVerifyingFailedState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationVerifyingFailedState() : OperationBaseState(15) {}
+  constexpr OperationVerifyingFailedState() : OperationBaseState(QV_OPERATION_VERIFYING_FAILED) {}
 };
 
 // Formatting. Accepts UserCancel only (stays).
@@ -395,7 +395,7 @@ class CQVWriter::OperationFormatingState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationFormatingState() : OperationBaseState(16) {}
+  constexpr OperationFormatingState() : OperationBaseState(QV_OPERATION_FORMATTING) {}
 };
 
 // Formatting failed. Accepts UserCancel only (stays); nothing leads out.
@@ -407,7 +407,7 @@ class CQVWriter::OperationFormatingFailedState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationFormatingFailedState() : OperationBaseState(17) {}
+  constexpr OperationFormatingFailedState() : OperationBaseState(QV_OPERATION_FORMATTING_FAILED) {}
 };
 
 // Waiting for a medium. Accepts UserCancel only (stays).
@@ -419,7 +419,7 @@ class CQVWriter::OperationWaitingMediaState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationWaitingMediaState() : OperationBaseState(18) {}
+  constexpr OperationWaitingMediaState() : OperationBaseState(QV_OPERATION_WAITING_MEDIA) {}
 };
 
 // The wait for a medium failed or was aborted. Accepts UserCancel only (stays);
@@ -432,7 +432,7 @@ class CQVWriter::OperationWaitingMediaFailedState final
   HRESULT UserCancel(CQVWriter* writer) const override;
 
  private:
-  constexpr OperationWaitingMediaFailedState() : OperationBaseState(19) {}
+  constexpr OperationWaitingMediaFailedState() : OperationBaseState(QV_OPERATION_WAITING_MEDIA_FAILED) {}
 };
 
 // Hosts read m_nId right after the virtual table pointer.

@@ -14,6 +14,8 @@
 #include <stdint.h>
 #include <wchar.h>
 
+#include <zarazod/export.h>
+
 #if defined(__cplusplus)
 extern "C" {
 #endif
@@ -201,10 +203,10 @@ typedef struct _RTL_CRITICAL_SECTION {
 
 // BSTR: a length-prefixed wide string; results handed to a host are freed
 // with SysFreeString.
-BSTR SysAllocString(const OLECHAR* psz);
-BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui);
-void SysFreeString(BSTR bstrString);
-UINT SysStringLen(BSTR pbstr);
+ZARAZOD_API BSTR SysAllocString(const OLECHAR* psz);
+ZARAZOD_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui);
+ZARAZOD_API void SysFreeString(BSTR bstrString);
+ZARAZOD_API UINT SysStringLen(BSTR pbstr);
 
 #if defined(__cplusplus)
 }  // extern "C"

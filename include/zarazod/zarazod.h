@@ -7,11 +7,14 @@
 #include <zarazod/qverror.h>
 #include <zarazod/qvstring.h>
 #include <zarazod/qvpathstring.h>
+#include <zarazod/qvresultname.h>
 #include <zarazod/qvfile.h>
 #include <zarazod/qvtextfile.h>
 #include <zarazod/qvlog.h>
 #include <zarazod/qvoddmanager.h>
 #include <zarazod/qvmediainfo.h>
+#include <zarazod/qvmediaspace.h>
+#include <zarazod/qvdiscfolder.h>
 #include <zarazod/qvwriterevent.h>
 #include <zarazod/qvwritercallback.h>
 #include <zarazod/qvwriter.h>

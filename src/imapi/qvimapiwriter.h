@@ -41,6 +41,12 @@ class CQVIMAPIWriter : public CQVWriter {
                          const wchar_t* BootPath,
                          const wchar_t* strVolumeName) override;
 
+  // The loaded medium's size and what is still free on it, in sectors of
+  // 2048 bytes, from the data writer's view (a written rewritable medium
+  // has nothing free until it is overwritten). Not one of the writer's
+  // operations: no state takes part, nothing is sent to the callback.
+  HRESULT GetMediaSpace(ULONGLONG* totalSectors, ULONGLONG* freeSectors);
+
   CQVIMAPIManager* m_pIMAPIManager;
   DWORD m_dwDiscRecorder;  // the recorder's cookie; 0 when none
   LONG m_bLocked;          // 1 from Lock to UnLock

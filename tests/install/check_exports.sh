@@ -3,7 +3,14 @@
 # the support classes hosts share; everything else stays hidden.
 set -euo pipefail
 module=$1
-allowed_c='^(_QV_Factory_Creation_Function_CQVODDManager|GetLibXmlInterface|DllRegisterServer|DllUnregisterServer|DllGetClassObject|DllCanUnloadNow|SysAllocString|SysAllocStringLen|SysFreeString|SysStringLen)$'
+# Every C entry point a host needs, each of them required: a host that cannot
+# free the strings the XML interface hands out does not link.
+c_entry_points=(_QV_Factory_Creation_Function_CQVODDManager GetLibXmlInterface
+                QVGetResultName QVGetMediaSpace QVListDiscFolder
+                DllRegisterServer DllUnregisterServer
+                DllGetClassObject DllCanUnloadNow SysAllocString
+                SysAllocStringLen SysFreeString SysStringLen)
+allowed_c="^($(IFS='|'; echo "${c_entry_points[*]}"))\$"
 allowed_cxx='^(qvlib::(CQVError|CQVString|CQVPathString|CQVFile|CQVTextFile|CQVLog)::|qvlib::operator\+|(typeinfo|typeinfo name|vtable) for qvlib::(CQVError|CQVString|CQVPathString|CQVFile|CQVTextFile|CQVLog)$)'
 bad=0
 while read -r sym; do
@@ -16,9 +23,12 @@ while read -r sym; do
   fi
 done < <(nm -D --defined-only "$module" | awk '{print $3}')
 exports=$(nm -D --defined-only "$module")
-for needed in _ZN5qvlib6CQVLog11GetInstanceEv _ZN5qvlib6CQVLog7LogInfoEPKwz \
+for needed in "${c_entry_points[@]}" _ZN5qvlib6CQVLog11GetInstanceEv _ZN5qvlib6CQVLog7LogInfoEPKwz \
               _ZN5qvlib9CQVString6FormatEPKwz _ZN5qvlib13CQVPathString12AddBackslashEv \
               _ZN5qvlib11CQVTextFile11WriteStringEPKw _ZN5qvlib8CQVError12GetErrorTextEv; do
   grep -q " $needed\$" <<<"$exports" || { echo "not exported: $needed" >&2; bad=1; }
 done
+# Hosts link the versioned name, so the module must carry it.
+soname=$(objdump -p "$module" | awk '$1 == "SONAME" {print $2}')
+[ "$soname" = libZARAZOD2.so.2 ] || { echo "SONAME is '$soname'" >&2; bad=1; }
 exit $bad

@@ -56,7 +56,7 @@ class PseudoDriveToolTest : public ::testing::Test {
   }
 
   std::vector<std::string> Environment() const {
-    return {"TMPDIR=" + dir_.path(), "ZARAZOD_CLOCK=",
+    return {"TMPDIR=" + dir_.path(), "XDG_STATE_HOME=" + dir_.File("state"), "ZARAZOD_CLOCK=",
             "ZARAZOD_DRIVES=" + dir_.File("machine.ini")};
   }
 
@@ -119,7 +119,7 @@ TEST_F(PseudoDriveToolTest, AFileSystemThatFillsUpFailsTheBurnAndTheDriveRecover
   ProcessResult info = Run({"info", "--drive", "G"});
   EXPECT_TRUE(Contains(info.out, "BD-RE, written")) << info.out;
 
-  ProcessResult again = Run({"burn", "--drive", "G", "src/"});
+  ProcessResult again = Run({"burn", "--force", "--drive", "G", "src/"});
   EXPECT_EQ(0, again.exit_code) << again.out << again.err;
 }
 

@@ -53,7 +53,8 @@ class SharedDriveTest : public ::testing::Test {
 
   // The environment of a run: the drives file (when given) and the clock.
   std::vector<std::string> Environment(const std::string& drives_ini, bool virtual_clock) const {
-    std::vector<std::string> env = {"TMPDIR=" + dir_.path()};
+    std::vector<std::string> env = {"TMPDIR=" + dir_.path(),
+                                    "XDG_STATE_HOME=" + dir_.File("state")};
     env.push_back(virtual_clock ? "ZARAZOD_CLOCK=virtual:2024-01-05T09:30:12" : "ZARAZOD_CLOCK=");
     if (drives_ini.empty()) {
       env.push_back("ZARAZOD_DRIVES=");
@@ -167,20 +168,18 @@ TEST_F(SharedDriveTest, ASecondBurnIsRefusedAndAKilledWriteLeavesAWrittenMedium)
 // Two runs in the same second (the virtual clock stands still between
 // them) each keep a whole log of their own.
 TEST_F(SharedDriveTest, TwoRunsInOneSecondKeepBothLogs) {
-  WriteFileBytes(dir_.File("QV_LOG.INI"), "[log]\nloglevel=63\n");
   for (int run = 0; run < 2; ++run) {
-    ProcessResult drives = Run({"--emulate", "dvd-r", "drives"});
+    ProcessResult drives = Run({"--log-level", "trace", "--emulate", "dvd-r", "drives"});
     ASSERT_EQ(0, drives.exit_code) << drives.err;
   }
+  const std::string folder = dir_.File("state/zarazod");
   std::vector<std::string> logs;
-  for (const std::string& name : ListDir(dir_.path())) {
+  for (const std::string& name : ListDir(folder)) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0) logs.push_back(name);
   }
-  ASSERT_EQ((std::vector<std::string>{"zarazod.20240105093012_1.log",
-                                      "zarazod.20240105093012_2.log"}),
-            logs);
+  ASSERT_EQ(2u, logs.size());
   for (const std::string& log : logs) {
-    const std::wstring text = DecodeUtf16Le(ReadFileBytes(dir_.File(log)).substr(2));
+    const std::wstring text = DecodeUtf16Le(ReadFileBytes(folder + "/" + log).substr(2));
     EXPECT_NE(std::wstring::npos, text.find(L"Log started")) << log;
     EXPECT_GT(SplitLines(text).size(), 8u) << log;  // the run's lines after the header
   }

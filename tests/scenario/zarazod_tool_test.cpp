@@ -60,7 +60,8 @@ class ToolTest : public ::testing::Test {
   }
 
   std::vector<std::string> Environment(const std::string& drives_ini, bool virtual_clock) {
-    std::vector<std::string> env = {"TMPDIR=" + dir_.path()};
+    std::vector<std::string> env = {"TMPDIR=" + dir_.path(),
+                                    "XDG_STATE_HOME=" + dir_.File("state")};
     env.push_back(virtual_clock ? "ZARAZOD_CLOCK=virtual:2024-01-05T09:30:12" : "ZARAZOD_CLOCK=");
     if (drives_ini.empty()) {
       env.push_back("ZARAZOD_DRIVES=");
@@ -134,18 +135,18 @@ TEST(PosixPathTest, ConvertsBothWaysWithCAsTheRoot) {
 TEST_F(ToolTest, DrivesListsEveryWriterWithItsMedium) {
   ProcessResult none = Run({"drives"});
   EXPECT_EQ(0, none.exit_code) << none.err;
-  EXPECT_EQ("no writers found\n", none.out);
+  EXPECT_EQ(0u, none.out.find("no writers found\nTo get a writer: --emulate KIND[:IMAGE]")) << none.out;
 
   ProcessResult two = Run({"--emulate", "dvd-r", "--emulate", "bd-re", "drives"});
   ASSERT_EQ(0, two.exit_code) << two.err;
   EXPECT_EQ(
       "E:  ZARAZOD Emulated Writer 1.00\n"
-      "    capabilities  0x06000577 (CD, CD write-once, DVD, DVD-R family, DVD+R family, dual "
-      "layer, DVD+R DL, BD, BD recordable, rewritable)\n"
+      "    capabilities  CD, CD write-once, DVD, DVD-R family, DVD+R family,\n"
+      "                  dual layer, DVD+R DL, BD, BD recordable, rewritable\n"
       "    medium        DVD-R, blank\n"
       "F:  ZARAZOD Emulated Writer 1.00\n"
-      "    capabilities  0x06000577 (CD, CD write-once, DVD, DVD-R family, DVD+R family, dual "
-      "layer, DVD+R DL, BD, BD recordable, rewritable)\n"
+      "    capabilities  CD, CD write-once, DVD, DVD-R family, DVD+R family,\n"
+      "                  dual layer, DVD+R DL, BD, BD recordable, rewritable\n"
       "    medium        BD-RE, blank\n",
       two.out);
 
@@ -225,7 +226,9 @@ TEST_F(ToolTest, CommandsWithoutADriveFailWithOne) {
        {std::vector<std::string>{"burn", "src"}, {"info"}, {"eject"}}) {
     ProcessResult run = Run(args);
     EXPECT_EQ(1, run.exit_code) << args[0] << run.err;
-    EXPECT_EQ("zarazod: no writer found\n", run.err) << args[0];
+    EXPECT_EQ(0u, run.err.find("zarazod: no writer found\nTo get a writer: --emulate")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "ZARAZOD_DRIVES=FILE")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "/dev/sr*")) << run.err;
   }
 }
 
@@ -257,14 +260,18 @@ TEST_F(ToolTest, InfoDescribesOneWriter) {
   EXPECT_EQ(
       "drive         F:\n"
       "name          ZARAZOD Emulated Writer 1.00\n"
-      "capabilities  0x06000577 (CD, CD write-once, DVD, DVD-R family, DVD+R family, dual layer, "
-      "DVD+R DL, BD, BD recordable, rewritable)\n"
+      "capabilities  CD, CD write-once, DVD, DVD-R family, DVD+R family, dual layer,\n"
+      "              DVD+R DL, BD, BD recordable, rewritable\n"
       "can load      no\n"
       "tray          closed, loaded\n"
       "medium        CD-R, blank\n"
-      "media type    0x00000006\n"
-      "media status  1\n",
+      "capacity      737.0 MB\n"
+      "free          737.0 MB\n",
       run.out);
+  // Every line a person reads fits a terminal of 80 columns.
+  for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << run.out.substr(start, end - start);
+  }
 }
 
 // Both methods must give the same disc for the same command line, whatever
@@ -322,18 +329,26 @@ TEST_F(ToolTest, FailuresNameTheStepAndTheResult) {
   const Case cases[] = {
       // A medium too small for the image.
       {"capacity = 20\n", 1,
-       "zarazod: burning to E: failed: 0xC0AA0404 "
-       "E_IMAPI_DF2DATA_STREAM_TOO_LARGE_FOR_CURRENT_MEDIA\n"},
-      {"fail_at = 25\n", 1, "zarazod: burning to E: failed: 0xC0AA0300 E_IMAPI_LOSS_OF_STREAMING\n"},
+       "zarazod: burning to E: failed: E_IMAPI_DF2DATA_STREAM_TOO_LARGE_FOR_CURRENT_MEDIA "
+       "(0xC0AA0404): the data does not fit on the medium\n"
+       "zarazod: the DVD-R in E: is still blank\n"},
+      {"fail_at = 25\n", 1,
+       "zarazod: burning to E: failed: E_IMAPI_LOSS_OF_STREAMING (0xC0AA0300): the data did not "
+       "arrive fast enough (buffer underrun)\n"
+       "zarazod: the DVD-R in E: holds what was written before the stop; a write-once disc "
+       "cannot be made blank again\n"},
       // Written, but the disc does not read back as the sources.
-      {"unreadable = 0-100000\n", 3, "zarazod: verifying E: failed: 0x80004005 E_FAIL\n"},
+      {"unreadable = 0-100000\n", 3,
+       "zarazod: verifying E: failed: E_FAIL (0x80004005): the operation failed\n"},
   };
   int n = 0;
   for (const Case& c : cases) {
     std::string image = "image = case" + std::to_string(++n) + ".iso\n";
     ProcessResult run = Run({"burn", "src"}, "[E]\n" + image + c.faults);
     EXPECT_EQ(c.exit_code, run.exit_code) << c.faults << run.out << run.err;
-    EXPECT_EQ(c.err, run.err) << c.faults;
+    // Then where this run's log is, which holds the details.
+    EXPECT_EQ(0u, run.err.find(c.err + "zarazod: the log of this run: " + dir_.File("state/zarazod/")))
+        << c.faults << "\n" << run.err;
   }
 }
 
@@ -434,12 +449,12 @@ TEST_F(ToolTest, ATerminalGetsABarPerPhaseRedrawnInPlace) {
       {"/usr/bin/script", "-qec", "'" + tool_ + "' --emulate dvd-r burn src", "/dev/null"},
       Environment("", true), dir_.path());
   ASSERT_EQ(0, run.exit_code) << run.out << run.err;
-  for (const char* bar : {"\r\033[Kbuilding  [", "\r\033[Kwriting   [##############################] 100%",
-                          "\r\033[Kverifying [##############################] 3 of 3 files"}) {
+  for (const char* bar : {"\r\033[Kbuilding  [", "\r\033[Kwriting   [####################] 100%  0.1 of 0.1 MB",
+                          "\r\033[Kverifying [####################] 3 of 3 files"}) {
     EXPECT_TRUE(Contains(run.out, bar)) << bar << "\n" << run.out;
   }
   // A bar ends with its phase; the next line starts on a line of its own.
-  EXPECT_TRUE(Contains(run.out, "100%  0:00 left\r\nclosing the disc\r\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "MB  0:00 left\r\nclosing the disc\r\n")) << run.out;
 }
 
 // Starts the tool, waits until its standard output shows `cue`, sends
@@ -533,11 +548,11 @@ TEST_F(ToolTest, CtrlCEndsTheWaitForAMedium) {
   env.push_back("ZARAZOD_DRIVES=" + dir_.File("machine.ini"));
   Interrupted run = InterruptAt({tool_, "burn", "src"}, env, dir_.path(), "insert a disc");
   ASSERT_TRUE(run.cue_seen) << run.out << run.err;
-  EXPECT_EQ(1, run.exit_code) << run.out << run.err;
+  EXPECT_EQ(130, run.exit_code) << run.out << run.err;
   EXPECT_TRUE(Contains(run.out, "no medium in E:; insert a disc and close the tray (Ctrl-C stops)\n"
                                 "waiting stopped\n"))
       << run.out;
-  EXPECT_TRUE(Contains(run.err, "zarazod: waiting for a medium in E: cancelled: 0x80004004 E_ABORT\n"))
+  EXPECT_TRUE(Contains(run.err, "zarazod: waiting for a medium in E: cancelled: E_ABORT (0x80004004): stopped\n"))
       << run.err;
   EXPECT_TRUE(ImageBytes(dir_.File("disc.iso")).empty());
 }
@@ -552,8 +567,10 @@ TEST_F(ToolTest, CtrlCCancelsTheWrite) {
   env.push_back("ZARAZOD_DRIVES=" + dir_.File("machine.ini"));
   Interrupted run = InterruptAt({tool_, "burn", "big.bin"}, env, dir_.path(), "writing the image");
   ASSERT_TRUE(run.cue_seen) << run.out << run.err;
-  EXPECT_EQ(1, run.exit_code) << run.out << run.err;
-  EXPECT_TRUE(Contains(run.err, "zarazod: burning to E: cancelled: 0x")) << run.err;
+  EXPECT_EQ(130, run.exit_code) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, "zarazod: burning to E: cancelled: ")) << run.err;
+  // What the medium holds now, read back from the drive.
+  EXPECT_TRUE(Contains(run.err, "zarazod: the DVD-R in E: ")) << run.err;
   EXPECT_FALSE(Contains(run.out, "burned to E:")) << run.out;
   EXPECT_FALSE(Contains(run.out, "verifying")) << run.out;
 }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "run_log.h"
+
 namespace zarazod {
 namespace {
 
@@ -30,8 +32,9 @@ constexpr CommandRow kCommands[] = {
     {"info", Command::kInfo},         {"eject", Command::kEject},
     {"close", Command::kClose},       {"lock", Command::kLock},
     {"unlock", Command::kUnlock},     {"burn", Command::kBurn},
-    {"mkiso", Command::kMkiso},       {"register", Command::kRegister},
-    {"unregister", Command::kUnregister},
+    {"mkiso", Command::kMkiso},       {"write", Command::kWrite},
+    {"ls", Command::kLs},
+    {"register", Command::kRegister}, {"unregister", Command::kUnregister},
 };
 
 std::string Lower(std::string text) {
@@ -47,9 +50,10 @@ bool ParseDrive(const std::string& text, char* drive) {
   return true;
 }
 
-// Which options a command takes, beyond --json.
+// Which options a command takes, beyond the global ones.
 bool Takes(Command command, const std::string& option) {
   bool burning = command == Command::kBurn || command == Command::kMkiso;
+  bool writing = command == Command::kBurn || command == Command::kWrite;
   if (option == "--drive") {
     return command != Command::kDrives && command != Command::kMkiso &&
            command != Command::kRegister && command != Command::kUnregister &&
@@ -57,39 +61,71 @@ bool Takes(Command command, const std::string& option) {
   }
   if (option == "--method" || option == "--keep-image") return command == Command::kBurn;
   if (option == "--volume" || option == "--boot" || option == "--temp" ||
-      option == "--no-verify") {
+      option == "--dry-run") {
     return burning;
   }
+  if (option == "--no-verify") return burning;
+  if (option == "--eject" || option == "--force") return writing;
   return false;
 }
 
 bool NeedsValue(const std::string& option) {
   return option == "--drive" || option == "--method" || option == "--volume" ||
-         option == "--boot" || option == "--temp" || option == "--emulate";
+         option == "--boot" || option == "--temp" || option == "--emulate" ||
+         option == "--log-level";
+}
+
+// Options that mean the same before and after the command.
+bool IsGlobal(const std::string& option) {
+  return option == "--json" || option == "-q" || option == "--quiet" || option == "-v" ||
+         option == "--verbose" || option == "--log-level";
 }
 
 }  // namespace
 
 const char kUsage[] =
-    "usage: zarazod [--emulate KIND[:IMAGE]]... [--json] COMMAND [options]\n"
+    "Usage: zarazod [GLOBAL OPTIONS] COMMAND [OPTIONS] [OPERANDS]\n"
+    "Burns files, folders and images to CD, DVD and BD, and verifies them.\n"
     "\n"
-    "commands:\n"
-    "  drives                        list the writers and their media\n"
-    "  info [--drive L]              one writer in detail\n"
+    "Commands:\n"
+    "  drives                    list the writers and their media\n"
+    "  info [--drive L]          one writer in detail\n"
     "  eject|close|lock|unlock [--drive L]\n"
-    "  burn [options] SOURCE[=DEST]...\n"
-    "      --drive L                 the writer (default: the first)\n"
-    "      --method image|fly        through an image file (default) or on the fly\n"
-    "      --volume NAME --boot FILE --temp DIR --keep-image --no-verify\n"
-    "  mkiso [options] OUT.iso SOURCE[=DEST]...\n"
-    "      --volume NAME --boot FILE --temp DIR --no-verify\n"
-    "  register|unregister           the module's COM registration\n"
+    "                            move the tray, lock or unlock the drive\n"
+    "  burn [OPTIONS] SOURCE[=DEST]...\n"
+    "                            burn files and folders, then verify them\n"
+    "  mkiso [OPTIONS] OUT.iso SOURCE[=DEST]...\n"
+    "                            make an image file instead of a disc\n"
+    "  write [OPTIONS] IMAGE.iso\n"
+    "                            burn an image file as it is\n"
+    "  ls [--drive L | IMAGE.iso] [PATH]\n"
+    "                            the files of a disc or an image\n"
+    "  register|unregister       the module's COM registration\n"
+    "  help [COMMAND]            this text, or one command's own\n"
     "\n"
-    "SOURCE goes into the disc folder DEST (default the root) under its own\n"
-    "name; a folder written with a trailing slash puts its contents there.\n"
+    "Global options (before or after the command):\n"
+    "  --emulate KIND[:IMAGE]    add an emulated drive (before the command)\n"
+    "  --json                    one JSON object per event and per step\n"
+    "  -q, --quiet               errors only\n"
+    "  -v, --verbose             every step the library reports\n"
+    "  --log-level LEVEL         off, error, warning, info (default), trace\n"
+    "  -h, --help                help; COMMAND --help for that command\n"
+    "  --version                 the version\n"
+    "\n"
     "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl bd-r bd-re\n"
-    "exit status: 0 done, 1 the burn failed, 2 bad arguments, 3 the\n"
-    "verification failed\n";
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 bad arguments, 3 the verification\n"
+    "failed, 130 cancelled with Ctrl-C.\n"
+    "\n"
+    "Logs: $XDG_STATE_HOME/zarazod/ (default ~/.local/state/zarazod/), the\n"
+    "last 20 runs.\n";
+
+const char* CommandName(Command command) {
+  for (const CommandRow& row : kCommands) {
+    if (row.command == command) return row.name;
+  }
+  return "zarazod";
+}
 
 int ProfileOfKind(const std::string& kind) {
   std::string lower = Lower(kind);
@@ -111,7 +147,12 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
         continue;
       }
       if (arg == "-h" || arg == "--help") {
+        options->help_for = have_command ? options->command : Command::kHelp;
         options->command = Command::kHelp;
+        return true;
+      }
+      if (arg == "--version") {
+        options->version = true;
         return true;
       }
       std::string value;
@@ -120,10 +161,6 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       if (inline_value) {
         value = arg.substr(equals + 1);
         arg.erase(equals);
-      }
-      if (arg == "--json") {
-        options->json = true;
-        continue;
       }
       if (NeedsValue(arg) && !inline_value) {
         if (i + 1 >= argc) {
@@ -134,6 +171,19 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       } else if (!NeedsValue(arg) && inline_value) {
         *error = arg + " takes no value";
         return false;
+      }
+      if (IsGlobal(arg)) {
+        if (arg == "--json") {
+          options->json = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+          options->verbosity = Verbosity::kQuiet;
+        } else if (arg == "-v" || arg == "--verbose") {
+          options->verbosity = Verbosity::kVerbose;
+        } else if (!ParseLogLevel(value, &options->log_mask)) {
+          *error = "--log-level is off, error, warning, info or trace, not '" + value + "'";
+          return false;
+        }
+        continue;
       }
       if (arg == "--emulate") {
         if (have_command) {
@@ -181,6 +231,12 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
         options->keep_image = true;
       } else if (arg == "--no-verify") {
         options->verify = false;
+      } else if (arg == "--dry-run") {
+        options->dry_run = true;
+      } else if (arg == "--eject") {
+        options->eject = true;
+      } else if (arg == "--force") {
+        options->force = true;
       }
       continue;
     }
@@ -199,8 +255,37 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       have_command = true;
       continue;
     }
-    if (options->command == Command::kBurn) {
+    if (options->command == Command::kHelp) {
+      // help COMMAND
+      bool known = false;
+      for (const CommandRow& row : kCommands) {
+        if (arg == row.name && options->help_for == Command::kHelp) {
+          options->help_for = row.command;
+          known = true;
+        }
+      }
+      if (!known) {
+        *error = "no help for '" + arg + "'";
+        return false;
+      }
+    } else if (options->command == Command::kBurn) {
       options->items.push_back(arg);
+    } else if (options->command == Command::kWrite && options->output.empty()) {
+      options->output = arg;
+    } else if (options->command == Command::kLs) {
+      // An operand that is no disc path (those start at the root) and names
+      // an image: ls IMAGE.iso [PATH].
+      const bool image = options->output.empty() && options->disc_path.empty() &&
+                         arg[0] != '/' && arg[0] != '\\' && arg.size() > 4 &&
+                         Lower(arg.substr(arg.size() - 4)) == ".iso";
+      if (image) {
+        options->output = arg;
+      } else if (options->disc_path.empty()) {
+        options->disc_path = arg;
+      } else {
+        *error = "unexpected operand '" + arg + "'";
+        return false;
+      }
     } else if (options->command == Command::kMkiso) {
       if (options->output.empty()) {
         options->output = arg;
@@ -214,6 +299,14 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
   }
   if (!have_command) {
     *error = "no command given";
+    return false;
+  }
+  if (options->command == Command::kLs && options->drive != 0 && !options->output.empty()) {
+    *error = "ls takes --drive or an IMAGE.iso, not both";
+    return false;
+  }
+  if (options->command == Command::kWrite && options->output.empty()) {
+    *error = "write needs the IMAGE.iso to burn";
     return false;
   }
   if ((options->command == Command::kBurn || options->command == Command::kMkiso) &&

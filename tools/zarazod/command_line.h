@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <zarazod/wintypes.h>
+
 namespace zarazod {
 
 enum class Command {
@@ -17,9 +19,15 @@ enum class Command {
   kUnlock,
   kBurn,
   kMkiso,
+  kWrite,
+  kLs,
   kRegister,
   kUnregister,
 };
+
+// Errors, warnings and info lines: what a user reads after a failed run,
+// without the entry and exit trace that fills megabytes.
+constexpr DWORD kDefaultLogMask = 0x0B;
 
 // --emulate KIND[:IMAGE].
 struct EmulatedMedium {
@@ -27,8 +35,17 @@ struct EmulatedMedium {
   std::string image;  // POSIX path as typed; empty for a throwaway medium
 };
 
+// -q, -v.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
 struct Options {
   Command command = Command::kHelp;
+  // `COMMAND --help` or `help COMMAND`: that command's own page; kHelp for
+  // the overview.
+  Command help_for = Command::kHelp;
+  bool version = false;
+  Verbosity verbosity = Verbosity::kNormal;
+  DWORD log_mask = kDefaultLogMask;
   std::vector<EmulatedMedium> emulate;
   bool json = false;
   char drive = 0;  // upper case; 0: the first writer
@@ -38,7 +55,11 @@ struct Options {
   std::string temp;
   bool keep_image = false;
   bool verify = true;
-  std::string output;              // mkiso's OUT.iso
+  bool dry_run = false;
+  bool eject = false;
+  bool force = false;  // overwrite a written rewritable medium
+  std::string output;              // mkiso's OUT.iso, write's and ls's IMAGE.iso
+  std::string disc_path;           // ls's PATH on the disc
   std::vector<std::string> items;  // SOURCE[=DEST] as typed
 };
 
@@ -51,6 +72,9 @@ bool ParseCommandLine(int argc, char** argv, Options* options,
 int ProfileOfKind(const std::string& kind);
 
 extern const char kUsage[];
+
+// The name a user types for `command` ("burn").
+const char* CommandName(Command command);
 
 }  // namespace zarazod
 

@@ -9,10 +9,12 @@
 
 #include <zarazod/qvposixpath.h>
 
+#include "armed_writer.h"
 #include "burn_plan.h"
-#include "cancel_watch.h"
 #include "commands.h"
 #include "emulated_drives.h"
+#include "dry_run.h"
+#include "medium_checks.h"
 #include "names.h"
 #include "session.h"
 #include "work_dir.h"
@@ -21,15 +23,6 @@ namespace zarazod {
 namespace {
 
 using qvlib::CQVWriter;
-
-// The drive's answer while another program (or another drive object) is
-// writing to it.
-constexpr HRESULT kRecorderLocked = static_cast<HRESULT>(0xC0AA0210);
-
-int InUse(Context& context, const std::string& drive, HRESULT hr) {
-  context.printer.Outcome("failed", hr, "\"what\":\"in use\",\"exit\":" + std::to_string(kExitFailed));
-  return Complain(context, "drive " + drive + " is in use by another program", kExitFailed);
-}
 
 bool IsFolder(const std::string& path) {
   struct stat st;
@@ -63,28 +56,40 @@ long long FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
-// Takes the writer's callback and cancellation for the length of a burn and
-// gives them back on every path, before the manager deletes the writer.
-class Armed final {
- public:
-  Armed(CQVWriter* writer, ProgressPrinter* printer)
-      : writer_(writer), watch_(CancelWatch::Get(printer)) {
-    writer_->m_pCallBack = printer;
-    watch_.Arm(writer_);
+// Says what the burn would put on `medium` (null for mkiso, whose image has
+// no fixed size) and writes nothing.
+int DryRun(Context& context, const BurnPlan& plan, CQVWriter* writer,
+           const qvlib::QVMediaInfo* medium, const std::string& drive) {
+  const DryRunTally tally = MeasurePlan(plan);
+  const long long need = tally.sectors * 2048;
+  context.printer.Say("would burn " + std::to_string(tally.files) + " files in " +
+                      std::to_string(tally.folders) + " folders: " + Megabytes(tally.bytes) +
+                      ", an image of at least " + Megabytes(need));
+  for (const std::string& note : tally.notes) context.printer.Say("  " + note);
+  bool fits = true;
+  std::string detail = "\"files\":" + std::to_string(tally.files) +
+                       ",\"folders\":" + std::to_string(tally.folders) +
+                       ",\"bytes\":" + std::to_string(tally.bytes) +
+                       ",\"image_bytes\":" + std::to_string(need);
+  if (medium != nullptr) {
+    const MediumSpace space = ReadMediumSpace(writer, *medium);
+    // What --force would free: a rewritable medium is written from its start.
+    const long long free = medium->nMediaStatus == kWrittenRewritable ? space.total_bytes
+                                                                       : space.free_bytes;
+    fits = free >= need;
+    detail += ",\"free_bytes\":" + std::to_string(free);
+    context.printer.Say("the " + MediaKindName(medium->dwMediaType) + " in " + drive + " has " +
+                        Megabytes(free) + " free of " + Megabytes(space.total_bytes) +
+                        (space.nominal ? " (nominal)" : "") +
+                        (fits ? "; it fits" : "; it does not fit"));
+    if (medium->nMediaStatus == kWrittenRewritable && !context.options.force) {
+      context.printer.Say("the medium holds data: the burn needs --force");
+    }
   }
-  ~Armed() {
-    watch_.Arm(nullptr);
-    writer_->m_pCallBack = &writer_->m_defaultCallBack;
-  }
-  Armed(const Armed&) = delete;
-  Armed& operator=(const Armed&) = delete;
-
-  bool cancelled() const { return watch_.cancelled(); }
-
- private:
-  CQVWriter* const writer_;
-  CancelWatch& watch_;
-};
+  context.printer.Outcome("dry-run", fits ? S_OK : E_FAIL, detail);
+  context.printer.Say("nothing written (--dry-run)");
+  return fits ? kExitOk : kExitFailed;
+}
 
 }  // namespace
 
@@ -130,6 +135,7 @@ int RunBurn(Context& context) {
     // Only an older image is replaced, never a device, a FIFO or a folder.
     return Complain(context, options.output + " exists and is not a regular file", kExitUsage);
   }
+  if (mkiso && options.dry_run) return DryRun(context, plan, nullptr, nullptr, "");
   if (mkiso) {
     // A new blank medium is a missing image with no saved state. Only now,
     // with every argument checked, may an older OUT.iso go.
@@ -143,7 +149,7 @@ int RunBurn(Context& context) {
   }
   CQVWriter* writer = session.Find(mkiso ? 0 : options.drive);
   if (writer == nullptr) {
-    if (session.writers().empty()) return Complain(context, "no writer found", kExitFailed);
+    if (session.writers().empty()) return NoWriter(context);
     return Complain(context,
                     std::string("no writer at ") + options.drive + ": (writers: " +
                         session.Letters() + ")",
@@ -177,20 +183,16 @@ int RunBurn(Context& context) {
   if (hr < 0) return Fail(context, "choosing the burn method", hr, kExitFailed);
 
   qvlib::QVMediaInfo medium = {0, 0};
-  hr = writer->WaitForMedia(&medium);
-  context.printer.Outcome("wait", hr,
-                          "\"media_type\":" + std::to_string(medium.dwMediaType) +
-                              ",\"media_status\":" + std::to_string(medium.nMediaStatus));
-  const std::string waiting = mkiso ? "preparing " + output : "waiting for a medium in " + drive;
-  if (armed.cancelled()) {
-    return Fail(context, waiting, hr < 0 ? hr : E_ABORT, kExitFailed, true);
+  int waited = kExitOk;
+  if (!WaitForMedium(context, writer, armed, drive, mkiso ? output : std::string(), &medium,
+                     &waited)) {
+    return waited;
   }
-  if (hr == kRecorderLocked) return InUse(context, drive, hr);
-  if (hr < 0) return Fail(context, waiting, hr, kExitFailed);
-  if (!mkiso) {
-    context.printer.Say("medium in " + drive + " " + MediaKindName(medium.dwMediaType) + ", " +
-                        MediaStatusName(medium.nMediaStatus));
-  }
+  if (options.dry_run) return DryRun(context, plan, writer, &medium, drive);
+  int refused = kExitOk;
+  if (!mkiso && !MayOverwrite(context, medium, drive, &refused)) return refused;
+  const DryRunTally tally = MeasurePlan(plan);
+  context.printer.SetWriteBytes(tally.sectors * 2048);
 
   hr = writer->Burn(plan.burn_sources, plan.burn_destinations,
                     boot.empty() ? L"" : boot.c_str(), volume.c_str());
@@ -206,7 +208,7 @@ int RunBurn(Context& context) {
       unlink((output + ".tray").c_str());
     }
     return Fail(context, (mkiso ? "writing " : "burning to ") + target, hr < 0 ? hr : E_ABORT,
-                kExitFailed, armed.cancelled());
+                kExitFailed, armed.cancelled(), mkiso ? std::string() : MediumNow(writer, drive));
   }
   if (!mkiso) context.printer.Say("burned to " + drive);
   if (kept) {
@@ -230,6 +232,8 @@ int RunBurn(Context& context) {
     unlink((output + ".state").c_str());
     unlink((output + ".tray").c_str());
     context.printer.Say("image: " + output + " (" + std::to_string(FileSize(output)) + " bytes)");
+  } else if (status == kExitOk) {
+    EjectIfAsked(context, writer, drive);
   }
   return status;
 }

@@ -6,6 +6,8 @@
 #include <zarazod/qvposixpath.h>
 
 #include "commands.h"
+#include "dry_run.h"
+#include "medium_checks.h"
 #include "names.h"
 #include "session.h"
 
@@ -26,11 +28,11 @@ std::string Hex(DWORD value) {
 
 const char* TrayName(LONG id) {
   switch (id) {
-    case 1: return "open";
-    case 2: return "closed, empty";
-    case 3: return "closed, loaded";
-    case 4: return "locked, empty";
-    case 5: return "locked, loaded";
+    case qvlib::QV_TRAY_OPEN: return "open";
+    case qvlib::QV_TRAY_CLOSED_EMPTY: return "closed, empty";
+    case qvlib::QV_TRAY_CLOSED_LOADED: return "closed, loaded";
+    case qvlib::QV_TRAY_LOCKED_EMPTY: return "locked, empty";
+    case qvlib::QV_TRAY_LOCKED_LOADED: return "locked, loaded";
     default: return "unknown";
   }
 }
@@ -55,9 +57,53 @@ std::string MediumText(const Medium& medium) {
   // E_IMAPI_RECORDER_LOCKED: another program (or drive object) is writing.
   if (medium.query == static_cast<HRESULT>(0xC0AA0210)) return "in use by another program";
   if (medium.query < 0) {
-    return "unreadable (" + ResultHex(medium.query) + " " + ResultName(medium.query) + ")";
+    return "unreadable: " + ResultWords(medium.query);
   }
   return MediaKindName(medium.info.dwMediaType) + ", " + MediaStatusName(medium.info.nMediaStatus);
+}
+
+// "capabilities  CD, DVD, ..." with the list broken between its items so
+// that no line passes 80 columns; the continuation lines align under the
+// first item.
+std::string LabelledList(const std::string& indent, const std::string& label,
+                         const std::string& list) {
+  constexpr size_t kColumns = 80;
+  std::string head = indent + label;
+  head.resize(indent.size() + 14, ' ');
+  std::string out = head, line = head;
+  const std::string gap(head.size(), ' ');
+  size_t start = 0;
+  bool first = true;
+  while (start < list.size()) {
+    size_t comma = list.find(", ", start);
+    std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
+                                                                      : comma + 1 - start);
+    start = comma == std::string::npos ? list.size() : comma + 2;
+    std::string piece = first ? item : " " + item;
+    if (!first && line.size() + piece.size() > kColumns) {
+      out += "\n" + gap;
+      line = gap;
+      piece = item;
+    }
+    out += piece;
+    line += piece;
+    first = false;
+  }
+  return out;
+}
+
+// The capacity lines of `info`: the drive's count when it gives one, else
+// the kind's nominal size, said as such.
+std::string CapacityText(CQVWriter* writer, const qvlib::QVMediaInfo& info) {
+  const MediumSpace space = ReadMediumSpace(writer, info);
+  if (space.total_bytes == 0) return std::string();
+  std::string free = space.free_bytes > 0 ? Megabytes(space.free_bytes)
+                     : info.nMediaStatus == kWrittenRewritable
+                         ? "none until overwritten (--force)"
+                         : "none";
+  return "\ncapacity      " + Megabytes(space.total_bytes) +
+         (space.nominal ? " (a " + MediaKindName(info.dwMediaType) + "'s nominal size)" : "") +
+         "\nfree          " + free;
 }
 
 std::string WriterJson(CQVWriter* writer, const Medium& medium) {
@@ -78,7 +124,8 @@ std::string WriterJson(CQVWriter* writer, const Medium& medium) {
   return object + "}";
 }
 
-// The writer named by --drive (or the first), or null after saying why.
+}  // namespace
+
 CQVWriter* PickWriter(Context& context, const Session& session, int* status) {
   if (session.created() < 0) {
     *status = Fail(context, "starting the drive manager", session.created(), kExitFailed);
@@ -87,7 +134,7 @@ CQVWriter* PickWriter(Context& context, const Session& session, int* status) {
   CQVWriter* writer = session.Find(context.options.drive);
   if (writer != nullptr) return writer;
   if (session.writers().empty()) {
-    *status = Complain(context, "no writer found", kExitFailed);
+    *status = NoWriter(context);
   } else {
     *status = Complain(context,
                        std::string("no writer at ") + context.options.drive +
@@ -97,23 +144,22 @@ CQVWriter* PickWriter(Context& context, const Session& session, int* status) {
   return nullptr;
 }
 
-}  // namespace
-
 int RunDrives(Context& context) {
   Session session;
   if (session.created() < 0) {
     return Fail(context, "starting the drive manager", session.created(), kExitFailed);
   }
-  if (session.writers().empty()) context.printer.Say("no writers found");
+  if (session.writers().empty()) {
+    context.printer.Say(std::string("no writers found\n") + kNoWriterHint);
+  }
   for (CQVWriter* writer : session.writers()) {
     if (writer == nullptr) continue;
     Medium medium = ReadMedium(writer);
     context.printer.Json(WriterJson(writer, medium));
     context.printer.Say(
         Letter(writer) + "  " + qvlib::posixpath::Utf8FromWide(writer->m_strName.GetString()) +
-        "\n    capabilities  " + Hex(writer->m_dwCapabilities) + " (" +
-        CapabilityNames(writer->m_dwCapabilities) + ")\n    medium        " +
-        MediumText(medium));
+        "\n" + LabelledList("    ", "capabilities", CapabilityNames(writer->m_dwCapabilities)) +
+        "\n    medium        " + MediumText(medium));
   }
   return kExitOk;
 }
@@ -127,15 +173,11 @@ int RunInfo(Context& context) {
   context.printer.Json(WriterJson(writer, medium));
   std::string text = "drive         " + Letter(writer) + "\nname          " +
                      qvlib::posixpath::Utf8FromWide(writer->m_strName.GetString()) +
-                     "\ncapabilities  " + Hex(writer->m_dwCapabilities) + " (" +
-                     CapabilityNames(writer->m_dwCapabilities) + ")" +
+                     "\n" + LabelledList("", "capabilities", CapabilityNames(writer->m_dwCapabilities)) +
                      "\ncan load      " + (writer->m_bCanLoadMedia ? "yes" : "no") +
                      "\ntray          " + TrayName(writer->m_pTrayState->m_nId) +
                      "\nmedium        " + MediumText(medium);
-  if (medium.present && medium.query >= 0) {
-    text += "\nmedia type    " + Hex(medium.info.dwMediaType) + "\nmedia status  " +
-            std::to_string(medium.info.nMediaStatus);
-  }
+  if (medium.present && medium.query >= 0) text += CapacityText(writer, medium.info);
   context.printer.Say(text);
   return kExitOk;
 }
@@ -159,16 +201,16 @@ int RunTray(Context& context) {
       LONG tray = writer->m_pTrayState->m_nId;
       // LoadTray answers with the media check: an empty drive whose tray
       // closed fails it, which is no failure of the close.
-      if (tray != 2 && tray != 3) {
+      if (tray != qvlib::QV_TRAY_CLOSED_EMPTY && tray != qvlib::QV_TRAY_CLOSED_LOADED) {
         return Fail(context, "closing the tray of " + drive, hr, kExitFailed);
       }
       context.printer.Outcome("close", S_OK);
-      context.printer.Say(drive + (tray == 3 ? " tray closed, medium in" : " tray closed, no medium"));
+      context.printer.Say(drive + (tray == qvlib::QV_TRAY_CLOSED_LOADED ? " tray closed, medium in" : " tray closed, no medium"));
       return kExitOk;
     }
     case Command::kLock:
       writer->IsMediaIn();
-      if (writer->m_pTrayState->m_nId != 3) {
+      if (writer->m_pTrayState->m_nId != qvlib::QV_TRAY_CLOSED_LOADED) {
         return Complain(context, "cannot lock " + drive + ", which holds no medium", kExitFailed);
       }
       hr = writer->LockTray();
@@ -181,7 +223,7 @@ int RunTray(Context& context) {
       // The tray states let only a locked tray be unlocked, and a new
       // writer has not locked it: lock it first, so that the drive hears
       // the unlock that ends any lock left behind.
-      if (writer->m_pTrayState->m_nId == 3) {
+      if (writer->m_pTrayState->m_nId == qvlib::QV_TRAY_CLOSED_LOADED) {
         hr = writer->LockTray();
         if (hr >= 0) hr = writer->UnlockTray();
         if (hr < 0) return Fail(context, "unlocking " + drive, hr, kExitFailed);

@@ -163,6 +163,7 @@ bool WriteDrivesFile(const std::string& existing_file, std::vector<EmulatedDrive
     std::snprintf(profile, sizeof profile, "0x%02X", drive.profile);
     out << "\n[" << drive.letter << "]\nmedium = " << profile
         << "\nimage = " << Quoted(drive.image) << "\n";
+    if (drive.closed) out << "state = closed\n";
   }
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << out.str();

@@ -14,6 +14,7 @@ struct EmulatedDrive {
   // medium beside the new drives file.
   std::string image;
   char letter = 0;    // 0: the first letter from E: that is free
+  bool closed = false;  // the image is a closed disc's data (ls IMAGE.iso)
 };
 
 // Writes the drives file `path` holding the sections of `existing_file`

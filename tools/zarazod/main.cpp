@@ -13,8 +13,10 @@
 #include "command_line.h"
 #include "commands.h"
 #include "emulated_drives.h"
+#include "help.h"
 #include "names.h"
 #include "progress.h"
+#include "run_log.h"
 #include "work_dir.h"
 
 namespace zarazod {
@@ -23,12 +25,31 @@ std::string AbsolutePath(const std::string& path, const std::string& cwd) {
   return CleanPath(path, cwd);
 }
 
-int Fail(Context& context, const std::string& what, HRESULT hr, int status, bool cancelled) {
+int Fail(Context& context, const std::string& what, HRESULT hr, int status, bool cancelled,
+         const std::string& after) {
+  if (cancelled) status = kExitCancelled;
   context.printer.Outcome(cancelled ? "cancelled" : "failed", hr,
-                          "\"what\":" + JsonString(what) + ",\"exit\":" + std::to_string(status));
+                          "\"what\":" + JsonString(what) + ",\"exit\":" + std::to_string(status) +
+                              (context.log_path.empty() ? ""
+                                                        : ",\"log\":" + JsonString(context.log_path)));
   context.printer.Warn("zarazod: " + what + (cancelled ? " cancelled: " : " failed: ") +
-                       ResultHex(hr) + " " + ResultName(hr));
+                       ResultWords(hr));
+  if (!after.empty()) context.printer.Warn("zarazod: " + after);
+  if (!context.log_path.empty() && context.options.verbosity != Verbosity::kQuiet) {
+    context.printer.Warn("zarazod: the log of this run: " + context.log_path);
+  }
   return status;
+}
+
+const char kNoWriterHint[] =
+    "To get a writer: --emulate KIND[:IMAGE] adds an emulated drive for one\n"
+    "run (zarazod --emulate dvd-r:disc.iso burn FILES); ZARAZOD_DRIVES=FILE\n"
+    "names a drives file that keeps emulated drives and their media; a real\n"
+    "drive needs read and write access to /dev/sr* (the cdrom group).";
+
+int NoWriter(Context& context) {
+  context.printer.Warn(std::string("zarazod: no writer found\n") + kNoWriterHint);
+  return kExitFailed;
 }
 
 int Complain(Context& context, const std::string& text, int status) {
@@ -58,6 +79,19 @@ bool PrepareDrives(Context& context, std::string* error) {
       std::string typed = options.output;
       size_t slash = typed.rfind('/');
       *error = "no such folder: " + (slash == std::string::npos ? folder : typed.substr(0, slash));
+      return false;
+    }
+    drives.push_back(drive);
+  } else if (options.command == Command::kLs && !options.output.empty()) {
+    // The image as the closed disc of a drive of its own, which only reads.
+    EmulatedDrive drive;
+    drive.profile = ProfileOfKind("bd-r");
+    drive.image = AbsolutePath(options.output, context.cwd);
+    drive.letter = 'E';
+    drive.closed = true;
+    struct stat st;
+    if (stat(drive.image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      *error = "image not found: " + options.output;
       return false;
     }
     drives.push_back(drive);
@@ -101,12 +135,30 @@ int main(int argc, char** argv) {
   CancelWatch::BlockSignals();
   Options options;
   std::string error;
-  if (!ParseCommandLine(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "zarazod: %s\n%s", error.c_str(), kUsage);
+  bool parsed = ParseCommandLine(argc, argv, &options, &error);
+  // Help, the version and mistakes leave no log: only runs that do
+  // something are worth one.
+  const std::string log_path =
+      MoveRunLog(parsed && !options.version && options.command != Command::kHelp ? options.log_mask
+                                                                                  : 0);
+  if (!parsed) {
+    bool json = false;
+    for (int i = 1; i < argc; ++i) json = json || std::string(argv[i]) == "--json";
+    if (json) {
+      std::printf("{\"step\":\"arguments\",\"error\":%s,\"exit\":%d}\n",
+                  JsonString(error).c_str(), kExitUsage);
+      std::fprintf(stderr, "zarazod: %s\n", error.c_str());
+    } else {
+      std::fprintf(stderr, "zarazod: %s\nTry 'zarazod --help'.\n", error.c_str());
+    }
     return kExitUsage;
   }
+  if (options.version) {
+    std::printf("%s\n", VersionLine());
+    return kExitOk;
+  }
   if (options.command == Command::kHelp) {
-    std::printf("%s", kUsage);
+    std::printf("%s", CommandHelp(options.help_for));
     return kExitOk;
   }
   OutputMode mode = options.json            ? OutputMode::kJson
@@ -115,9 +167,12 @@ int main(int argc, char** argv) {
   // Never destroyed: the signal thread may still report through it while
   // the process ends.
   ProgressPrinter& printer = *new ProgressPrinter(mode);
+  printer.SetVerbosity(options.verbosity == Verbosity::kQuiet     ? -1
+                       : options.verbosity == Verbosity::kVerbose ? 1
+                                                                  : 0);
   CancelWatch::Get(&printer);
   WorkDir work;
-  Context context{options, printer, work, WorkingDirectory()};
+  Context context{options, printer, work, WorkingDirectory(), log_path};
   if (!PrepareDrives(context, &error)) return Complain(context, error, kExitUsage);
   switch (options.command) {
     case Command::kDrives: return RunDrives(context);
@@ -128,6 +183,8 @@ int main(int argc, char** argv) {
     case Command::kUnlock: return RunTray(context);
     case Command::kBurn:
     case Command::kMkiso: return RunBurn(context);
+    case Command::kWrite: return RunWrite(context);
+    case Command::kLs: return RunLs(context);
     case Command::kRegister:
     case Command::kUnregister: return RunRegistration(context);
     case Command::kHelp: break;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <zarazod/qvposixpath.h>
+#include <zarazod/qvresultname.h>
 #include <zarazod/qvwriterevent.h>
 
 namespace zarazod {
@@ -9,54 +11,56 @@ namespace {
 
 struct ResultRow {
   uint32_t code;
-  const char* name;
+  const char* reason;
 };
 
-// The results a burn can end with: COM's own, the Win32 codes the file
-// layer and the drive checks give, and IMAPI2's.
-constexpr ResultRow kResults[] = {
-    {0x00000000, "S_OK"},
-    {0x00000001, "S_FALSE"},
-    {0x80004001, "E_NOTIMPL"},
-    {0x80004002, "E_NOINTERFACE"},
-    {0x80004003, "E_POINTER"},
-    {0x80004004, "E_ABORT"},
-    {0x80004005, "E_FAIL"},
-    {0x8000FFFF, "E_UNEXPECTED"},
-    {0x80070002, "HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)"},
-    {0x80070003, "HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)"},
-    {0x80070005, "E_ACCESSDENIED"},
-    {0x80070006, "E_HANDLE"},
-    {0x8007000E, "E_OUTOFMEMORY"},
-    {0x80070015, "HRESULT_FROM_WIN32(ERROR_NOT_READY)"},
-    {0x80070020, "HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)"},
-    {0x80070057, "E_INVALIDARG"},
-    {0x80070070, "HRESULT_FROM_WIN32(ERROR_DISK_FULL)"},
-    {0xC0AA0002, "E_IMAPI_REQUEST_CANCELLED"},
-    {0xC0AA0003, "E_IMAPI_RECORDER_REQUIRED"},
-    {0xC0AA0007, "E_IMAPI_BURN_VERIFICATION_FAILED"},
-    {0xC0AA0202, "E_IMAPI_RECORDER_MEDIA_NO_MEDIA"},
-    {0xC0AA0203, "E_IMAPI_RECORDER_MEDIA_INCOMPATIBLE"},
-    {0xC0AA0204, "E_IMAPI_RECORDER_MEDIA_UPSIDE_DOWN"},
-    {0xC0AA0205, "E_IMAPI_RECORDER_MEDIA_BECOMING_READY"},
-    {0xC0AA0206, "E_IMAPI_RECORDER_MEDIA_FORMAT_IN_PROGRESS"},
-    {0xC0AA0207, "E_IMAPI_RECORDER_MEDIA_BUSY"},
-    {0xC0AA0209, "E_IMAPI_RECORDER_MEDIA_WRITE_PROTECTED"},
-    {0xC0AA020D, "E_IMAPI_RECORDER_COMMAND_TIMEOUT"},
-    {0xC0AA020F, "E_IMAPI_RECORDER_MEDIA_SPEED_MISMATCH"},
-    {0xC0AA0210, "E_IMAPI_RECORDER_LOCKED"},
-    {0xC0AA02FF, "E_IMAPI_RECORDER_INVALID_RESPONSE_FROM_DEVICE"},
-    {0xC0AA0300, "E_IMAPI_LOSS_OF_STREAMING"},
-    {0xC0AA0301, "E_IMAPI_UNEXPECTED_RESPONSE_FROM_DEVICE"},
-    {0xC0AA0400, "E_IMAPI_DF2DATA_WRITE_IN_PROGRESS"},
-    {0xC0AA0401, "E_IMAPI_DF2DATA_WRITE_NOT_IN_PROGRESS"},
-    {0xC0AA0402, "E_IMAPI_DF2DATA_INVALID_MEDIA_STATE"},
-    {0xC0AA0403, "E_IMAPI_DF2DATA_STREAM_NOT_SUPPORTED"},
-    {0xC0AA0404, "E_IMAPI_DF2DATA_STREAM_TOO_LARGE_FOR_CURRENT_MEDIA"},
-    {0xC0AA0405, "E_IMAPI_DF2DATA_MEDIA_NOT_BLANK"},
-    {0xC0AA0406, "E_IMAPI_DF2DATA_MEDIA_IS_NOT_SUPPORTED"},
-    {0xC0AA0407, "E_IMAPI_DF2DATA_RECORDER_NOT_SUPPORTED"},
-    {0xC0AA0408, "E_IMAPI_DF2DATA_CLIENT_NAME_IS_NOT_VALID"},
+// What each result the tool can meet means to the person at the terminal.
+// The names come from the library; a code missing here still gets its name.
+constexpr ResultRow kReasons[] = {
+    {0x80004001, "the drive cannot do that"},
+    {0x80004003, "a required value was missing"},
+    {0x80004004, "stopped"},
+    {0x80004005, "the operation failed"},
+    {0x8000FFFF, "the library met a state it did not expect"},
+    {0x80070002, "a file was not found"},
+    {0x80070003, "a folder was not found"},
+    {0x80070005, "the writer refused the call in its current state"},
+    {0x8007000E, "out of memory"},
+    {0x80070015, "the drive is not ready"},
+    {0x80070017, "the data read back does not match (CRC error)"},
+    {0x80070020, "a file is in use by another program"},
+    {0x80070057, "an argument is not valid"},
+    {0x80070070, "not enough space on the disk"},
+    {0xC0AA0002, "the request was cancelled"},
+    {0xC0AA0003, "no writer was chosen"},
+    {0xC0AA0007, "the disc does not read back as written"},
+    {0xC0AA0202, "there is no medium in the drive"},
+    {0xC0AA0203, "the medium cannot be written by this drive"},
+    {0xC0AA0204, "the medium is upside down"},
+    {0xC0AA0205, "the medium is still spinning up"},
+    {0xC0AA0206, "the medium is being formatted"},
+    {0xC0AA0207, "the drive is busy"},
+    {0xC0AA0209, "the medium is write-protected"},
+    {0xC0AA020D, "the drive did not answer in time"},
+    {0xC0AA020F, "the medium cannot be written at this speed"},
+    {0xC0AA0210, "another program holds the drive"},
+    {0xC0AA0300, "the data did not arrive fast enough (buffer underrun)"},
+    {0xC0AA0301, "the drive answered unexpectedly"},
+    {0xC0AA0400, "a write is already running"},
+    {0xC0AA0402, "the medium is in a state that cannot be written"},
+    {0xC0AA0404, "the data does not fit on the medium"},
+    {0xC0AA0405, "the medium is not blank"},
+    {0xC0AA0406, "the medium is not supported"},
+    {0xC0AA0407, "the drive cannot write this"},
+    {0xFFFFFF9A, "the image could not be written"},
+    {0xFFFFFF9B, "the image file could not be opened"},
+    {0xFFFFFF99, "a source file could not be read"},
+    {0xFFFFFF98, "a source file changed while it was read"},
+    {0xFFFFFF97, "a file is too large for the disc format"},
+    {0xFFFFFF96, "too many sectors or folders for one image"},
+    {0xFFFFFF95, "the boot image could not be read"},
+    {0xFFFFFF9C, "stopped"},
+    {0xFFFFFFFE, "out of memory"},
 };
 
 struct KindRow {
@@ -108,10 +112,22 @@ constexpr EventRow kEvents[] = {
 }  // namespace
 
 std::string ResultName(HRESULT hr) {
-  for (const ResultRow& row : kResults) {
-    if (row.code == static_cast<uint32_t>(hr)) return row.name;
+  return qvlib::posixpath::Utf8FromWide(QVGetResultName(hr));
+}
+
+std::string ResultReason(HRESULT hr) {
+  for (const ResultRow& row : kReasons) {
+    if (row.code == static_cast<uint32_t>(hr)) return row.reason;
   }
-  return "unknown result";
+  return std::string();
+}
+
+std::string ResultWords(HRESULT hr) {
+  std::string name = ResultName(hr);
+  std::string reason = ResultReason(hr);
+  std::string text = name == "Unknown error" ? "result " + ResultHex(hr)
+                                             : name + " (" + ResultHex(hr) + ")";
+  return reason.empty() ? text : text + ": " + reason;
 }
 
 std::string ResultHex(HRESULT hr) {

@@ -10,9 +10,17 @@
 namespace zarazod {
 
 // The symbolic name of a result ("E_ABORT", "E_IMAPI_REQUEST_CANCELLED",
-// "HRESULT_FROM_WIN32(ERROR_NOT_READY)"), or "unknown result" for a code
-// the tool does not know.
+// "HRESULT_FROM_WIN32(ERROR_NOT_READY)", "KIT_E_TARGET_WRITE"), as the
+// library names it; "Unknown error" for a code it does not know.
 std::string ResultName(HRESULT hr);
+
+// A few words on what the result means for the user, empty when there are
+// none.
+std::string ResultReason(HRESULT hr);
+
+// "E_IMAPI_RECORDER_MEDIA_NO_MEDIA (0xC0AA0202): there is no medium in the
+// drive"; "result 0x12345678" for a code nothing names.
+std::string ResultWords(HRESULT hr);
 
 // "0x80004004".
 std::string ResultHex(HRESULT hr);

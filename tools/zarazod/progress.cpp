@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include <zarazod/qvposixpath.h>
@@ -50,6 +51,29 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+void ProgressPrinter::SetWriteBytes(long long bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  write_bytes_ = bytes;
+}
+
+std::string ProgressPrinter::WriteAmount(long long percent) const {
+  if (write_bytes_ <= 0) return std::string();
+  const double mb = 1000.0 * 1000.0;
+  const double written = static_cast<double>(write_bytes_) * static_cast<double>(percent) / 100.0;
+  char text[96];
+  int n = std::snprintf(text, sizeof text, "%.1f of %.1f MB", written / mb,
+                        static_cast<double>(write_bytes_) / mb);
+  // The drive's own times are whole seconds and 0 on a fast write, so the
+  // rate comes from the tool's clock, once there is enough time to divide by.
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - write_start_).count();
+  if (elapsed >= 0.5 && n > 0 && static_cast<size_t>(n) < sizeof text) {
+    std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ", %.1f MB/s",
+                  written / mb / elapsed);
+  }
+  return text;
+}
+
 void ProgressPrinter::SetDrive(wchar_t letter) {
   std::lock_guard<std::mutex> hold(lock_);
   drive_ = letter ? std::string(1, static_cast<char>(letter)) + ":" : "the drive";
@@ -65,8 +89,14 @@ int ProgressPrinter::OnEvent(int nEvent, WriterEventInfo* pInfo) {
   if (pInfo != nullptr) info = *pInfo;
   std::lock_guard<std::mutex> hold(lock_);
   if (mode_ == OutputMode::kJson) {
-    PrintJson(nEvent, info);
-  } else {
+    // The library asking for the callback is plumbing, not progress.
+    if (nEvent != qvlib::WRITER_EVENT_GET_CALLBACK) PrintJson(nEvent, info);
+  } else if (verbosity_ >= 0) {
+    if (verbosity_ > 0 && nEvent != qvlib::WRITER_EVENT_GET_CALLBACK) {
+      Line("event " + EventName(nEvent) + " " + PhaseName(info.nStatus) + " " +
+           std::to_string(static_cast<long long>(info.nCurrent)) + "/" +
+           std::to_string(info.nTotal));
+    }
     PrintText(nEvent, info);
   }
   std::fflush(stdout);
@@ -107,6 +137,10 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
   // Between two events of the same phase only their first one is worth a
   // line: a progress record repeats what the line already said.
   bool repeat = event == last_event_ && info.nStatus == last_status_;
+  if (event == qvlib::WRITER_EVENT_BURN_ISO || event == qvlib::WRITER_EVENT_BURN_ON_THE_FLY) {
+    last_tenth_ = -1;
+    write_start_ = std::chrono::steady_clock::now();
+  }
   last_event_ = event;
   last_status_ = info.nStatus;
   bool terminal = mode_ == OutputMode::kTerminal;
@@ -182,12 +216,18 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
       break;
     case qvlib::WRITER_EVENT_WRITE_PROGRESS:
       if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
-        std::string percent = std::to_string(static_cast<long long>(info.nCurrent)) + "%";
+        const long long current = static_cast<long long>(info.nCurrent);
+        std::string percent = std::to_string(current) + "%";
+        std::string amount = WriteAmount(current);
         if (terminal) {
           Bar("writing", info.nCurrent, info.nTotal > 0 ? info.nTotal : 100,
-              percent + "  " + Duration(info.nRemainingTime) + " left");
-        } else if (!repeat) {
-          Line("writing: " + percent);
+              percent + (amount.empty() ? "" : "  " + amount) + "  " +
+                  Duration(info.nRemainingTime) + " left");
+        } else if (current / 10 != last_tenth_) {
+          // A line per tenth at least, so a log or a pipe shows the write
+          // moving.
+          last_tenth_ = current / 10;
+          Line("writing: " + percent + (amount.empty() ? "" : ", " + amount));
         }
       } else if (info.nStatus == qvlib::WRITER_PHASE_FINALIZING) {
         if (!repeat) Line(image_.empty() ? "closing the disc" : "closing the image");
@@ -205,6 +245,7 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
     case qvlib::WRITER_EVENT_VERIFY:
       Enter(Phase::kVerifying);
       if (info.nStatus == qvlib::WRITER_PHASE_BEGIN) {
+        verify_total_ = info.nTotal;
         Line("verifying " + std::to_string(info.nTotal) + " files");
       } else if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
         std::string count = std::to_string(static_cast<long long>(info.nCurrent)) + " of " +
@@ -215,8 +256,13 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
           Line("verifying: " + count);
         }
       } else if (info.nStatus == qvlib::WRITER_PHASE_FAILED) {
-        Line("verification error after " + std::to_string(static_cast<long long>(info.nCurrent)) +
-             " of " + std::to_string(info.nTotal) + " files");
+        // A failure's total is the verifier's finding, not the file count:
+        // 1 for a file missing, 0 for contents that differ.
+        Line("verification error at file " +
+             std::to_string(static_cast<long long>(info.nCurrent) + 1) + " of " +
+             std::to_string(verify_total_) +
+             (info.nTotal == 1 ? ": a file is missing on the disc or cannot be read"
+                               : ": a file's contents differ from its source (CRC-32)"));
       } else if (info.nStatus == qvlib::WRITER_PHASE_DONE) {
         EndBar();
         phase_ = Phase::kNone;
@@ -234,7 +280,7 @@ void ProgressPrinter::Line(const std::string& text) {
 
 void ProgressPrinter::Bar(const std::string& label, long long current, long long total,
                           const std::string& suffix) {
-  constexpr int kWidth = 30;
+  constexpr int kWidth = 20;  // room for MB, MB/s and time in 80 columns
   if (total <= 0) total = 1;
   if (current < 0) current = 0;
   if (current > total) current = total;
@@ -263,7 +309,7 @@ void ProgressPrinter::EndBar() {
 
 void ProgressPrinter::Say(const std::string& text) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (mode_ == OutputMode::kJson) return;
+  if (mode_ == OutputMode::kJson || verbosity_ < 0) return;
   Line(text);
   std::fflush(stdout);
 }

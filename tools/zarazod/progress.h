@@ -8,6 +8,7 @@
 #ifndef ZARAZOD_TOOLS_ZARAZOD_PROGRESS_H_
 #define ZARAZOD_TOOLS_ZARAZOD_PROGRESS_H_
 
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -29,6 +30,11 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   // The events that follow make the image file `path` through a drive of
   // the tool's own: the texts name the file and keep quiet about the drive.
   void SetImage(const std::string& path);
+  // -q keeps only Warn's lines; -v adds a line for every event.
+  void SetVerbosity(int verbosity) { verbosity_ = verbosity; }
+  // The bytes the write puts on the disc, so that progress shows MB and
+  // MB/s; 0 when unknown.
+  void SetWriteBytes(long long bytes);
 
   int OnEvent(int nEvent, qvlib::WriterEventInfo* pInfo) override;
 
@@ -59,6 +65,9 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   // Redraws the line in place (terminal only).
   void Status(const std::string& text);
   void EndBar();
+  // "12.3 of 45.6 MB, 7.8 MB/s" for `percent` of the write, empty when the
+  // size is unknown.
+  std::string WriteAmount(long long percent) const;
 
   const OutputMode mode_;
   std::mutex lock_;
@@ -71,6 +80,11 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   bool drive_wait_told_ = false;
   long long checks_ = 0;
   bool bar_open_ = false;
+  int verbosity_ = 0;  // -1 quiet, 0 normal, 1 verbose
+  long long write_bytes_ = 0;
+  long long verify_total_ = 0;  // files, from the verification's start
+  long long last_tenth_ = -1;  // the last tenth of the write given a line
+  std::chrono::steady_clock::time_point write_start_ = std::chrono::steady_clock::now();
   std::string last_bar_;
 };
 

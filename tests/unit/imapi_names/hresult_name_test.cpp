@@ -100,4 +100,34 @@ TEST(HResultNameTest, CodesOutsideTheTableAreUnknown) {
   }
 }
 
+// Hosts also meet the file layer's and the image builder's codes, which the
+// log's table leaves unnamed.
+TEST(HResultNameTest, HostsGetTheFurtherResultsToo) {
+  struct Case {
+    DWORD code;
+    const wchar_t* name;  // null: unknown to hosts as well
+  };
+  const Case cases[] = {
+      {0xC0AA0202u, L"E_IMAPI_RECORDER_MEDIA_NO_MEDIA"},  // from the log's table
+      {0x80004004u, L"E_ABORT"},
+      {0x80070005u, L"E_ACCESSDENIED"},
+      {0x80070070u, L"HRESULT_FROM_WIN32(ERROR_DISK_FULL)"},
+      {0xC0AA0007u, L"E_IMAPI_BURN_VERIFICATION_FAILED"},
+      {0xFFFFFF9Au, L"KIT_E_TARGET_WRITE"},
+      {0xFFFFFFFFu, L"KIT_E_INTERNAL"},
+      {0xFFFFFF38u, L"KIT_E_SYSTEM_ERROR"},
+      {0xFFFFFF9Du, nullptr},
+      {0x80070071u, nullptr},
+  };
+  for (const Case& c : cases) {
+    const wchar_t* name = qvlib::FindResultNameForHosts(static_cast<HRESULT>(c.code));
+    if (c.name == nullptr) {
+      EXPECT_EQ(nullptr, name) << std::hex << c.code;
+    } else {
+      ASSERT_NE(nullptr, name) << std::hex << c.code;
+      EXPECT_EQ(std::wstring(c.name), name) << std::hex << c.code;
+    }
+  }
+}
+
 }  // namespace
