@@ -112,7 +112,9 @@ void CQVIsoGHImpl::FillRequest(const std::wstring& strBootFile,
   settings->isoNameLength = 31;
   settings->omitVersion = TRUE;
   settings->forceDot = TRUE;
-  settings->forceDotJoliet = TRUE;
+  // The dot is a separator ISO 9660 identifiers need; Joliet holds names as
+  // they are, and every reader outside Windows would show "README.".
+  settings->forceDotJoliet = FALSE;
   settings->primaryVolumeId[0] = L'\0';
   CopyText(m_szVolName, settings->jolietVolumeId, kCdfsVolumeIdChars);
   FILETIME now;

@@ -8,7 +8,6 @@ namespace iso9660 {
 namespace plan {
 namespace {
 
-constexpr size_t kSectorSize = 2048;
 constexpr uint8_t kHiddenFlag = 0x01;
 constexpr uint8_t kDirectoryFlag = 0x02;
 
@@ -41,9 +40,7 @@ class DirectoryWriter {
   void Add(uint32_t sector, uint32_t bytes, const Timestamp& when,
            int gmt_offset, uint8_t flags, const char* id, size_t id_len) {
     const size_t length = RecordLength(id_len);
-    if (pos_ % kSectorSize + length > kSectorSize) {
-      pos_ = (pos_ / kSectorSize + 1) * kSectorSize;
-    }
+    pos_ = PlaceRecord(pos_, length);
     uint8_t* r = extent_ + pos_;
     r[0] = static_cast<uint8_t>(length);
     disc::PutBoth32(r + 2, sector);
@@ -89,7 +86,7 @@ void WriteTree(const Plan& plan, const ImageOptions& options, bool joliet,
                joliet ? parent.joliet_bytes : parent.iso_bytes,
                DirTime(plan, options, dir.parent), zone, kDirectoryFlag,
                &kParent, 1);
-    for (int index : joliet ? dir.joliet_order : dir.iso_order) {
+    for (int index : RecordOrder(dir, joliet)) {
       const Item& item = dir.items[index];
       const std::string id = Identifier(plan, item, joliet);
       const uint8_t hidden = item.node->hidden() ? kHiddenFlag : 0;

@@ -13,8 +13,6 @@ namespace iso9660 {
 namespace plan {
 namespace {
 
-constexpr uint32_t kSectorSize = 2048;
-
 // Longest identifiers a 255-byte directory record carries, with room for
 // the version suffix and the pad byte.
 constexpr int kMaxIsoLength = 207;
@@ -117,22 +115,19 @@ std::vector<int> PathOrder(const Plan& plan, bool joliet) {
   return order;
 }
 
-// The extent size of a directory: records never cross a sector boundary.
+// The extent size of a directory: its records placed as the writer places
+// them, "." and ".." first.
 uint32_t DirectoryBytes(const Plan& plan, const Dir& dir, bool joliet) {
-  uint64_t pos = 0;
-  auto add = [&pos](size_t length) {
-    if (pos % kSectorSize + length > kSectorSize) {
-      pos = (pos / kSectorSize + 1) * kSectorSize;
-    }
-    pos += length;
-  };
-  add(34);
-  add(34);
-  for (const Item& item : dir.items) {
+  size_t end = 0;
+  auto add = [&end](size_t length) { end = PlaceRecord(end, length) + length; };
+  add(RecordLength(1));
+  add(RecordLength(1));
+  for (int index : RecordOrder(dir, joliet)) {
+    const Item& item = dir.items[index];
     add(RecordLength(joliet ? JolietIdentifierBytes(plan, item)
                             : IsoIdentifierBytes(plan, item)));
   }
-  return SectorsFor(pos) * kSectorSize;
+  return SectorsFor(end) * kSectorSize;
 }
 
 uint32_t PathTableBytes(const Plan& plan, bool joliet) {
