@@ -1,6 +1,7 @@
 // Layout against arbitrary trees: the input's bytes choose a tree (names of
-// every length and script, folders of any size, deep chains), the engine lays
-// it out in memory, and its own reader must find exactly that tree in the
+// every length and script, some that Joliet cannot hold, folders of any
+// size, deep chains), the engine lays it out in memory, and its own reader
+// must find exactly that tree (under the engine's name mapping) in the
 // Joliet tree and the same folders and file bytes in the primary one. Any
 // difference aborts, so libFuzzer keeps the input.
 #include <iso9660/image.h>
@@ -11,6 +12,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+
+#include <map>
 
 #include "iso/random_tree.h"
 #include "iso/read_tree.h"
@@ -29,19 +32,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   isotest::RandomShape shape;
   shape.max_file_bytes = 300;  // the layout is under test, not the copying
   shape.max_folders = 12;
+  // Names may hold '\\', a separator to Tree::Lookup: nodes are kept by
+  // the generator's paths instead.
+  shape.unmappable = size > 0 && (data[0] & 2) != 0;
   iso9660::Tree tree;
-  const isotest::TreeMap expected = isotest::RandomTree(
+  std::map<std::string, iso9660::Node*> folders{{"", tree.root()}};
+  const isotest::TreeMap source = isotest::RandomTree(
       &draw, shape,
-      [&tree](const std::string& parent, const std::string& name) {
-        tree.MakeDirectories(parent.empty() ? name : parent + "/" + name, {0, 0});
+      [&](const std::string& parent, const std::string& name) {
+        folders[parent.empty() ? name : parent + "/" + name] =
+            folders[parent]->AddDirectory(name, {0, 0});
       },
-      [&tree](const std::string& parent, const std::string& name, const std::string& bytes) {
-        iso9660::Node* dir = parent.empty() ? tree.root() : tree.Lookup(parent);
-        dir->AddFile(name, std::make_shared<iso9660::MemorySource>(bytes), {0, 0});
+      [&](const std::string& parent, const std::string& name, const std::string& bytes) {
+        folders[parent]->AddFile(name, std::make_shared<iso9660::MemorySource>(bytes), {0, 0});
       });
   iso9660::ImageOptions options;
   options.iso.omit_version = (size > 0 && (data[0] & 1) != 0);
   options.joliet.max_length = 107;
+  const isotest::TreeMap expected = isotest::JolietView(source, options.joliet);
   iso9660::Status status;
   auto image = iso9660::Image::Create(tree, options, &status);
   if (!image) Fail("layout", status.ToString());

@@ -102,7 +102,9 @@ class RandomTreesTest : public ::testing::Test {
     winapi::ComPtr<IFileSystemImageResult> result;
     EXPECT_EQ(fsi->CreateResultImage(result.GetAddressOf()), S_OK);
     winapi::ComPtr<IStream> stream;
-    if (result) EXPECT_EQ(result->get_ImageStream(stream.GetAddressOf()), S_OK);
+    if (result) {
+      EXPECT_EQ(result->get_ImageStream(stream.GetAddressOf()), S_OK);
+    }
     std::string bytes;
     std::vector<char> buffer(1 << 20);
     for (ULONG got = 1; stream && got != 0;) {

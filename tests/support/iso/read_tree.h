@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "iso/random_tree.h"
+#include "iso9660/names.h"
 #include "iso9660/reader.h"
 
 namespace isotest {
@@ -38,6 +39,46 @@ inline bool ReadTree(iso9660::Reader* reader, TreeMap* tree, std::string* error)
     return false;
   }
   return true;
+}
+
+// The tree under the names a Joliet tree records for it (the engine's
+// own mapping, folder by folder): what a reader must show when the source
+// names hold what Joliet cannot.
+inline TreeMap JolietView(const TreeMap& tree, const iso9660::JolietOptions& options) {
+  struct Child {
+    std::string name;
+    bool folder;
+    std::string path;
+  };
+  std::map<std::string, std::vector<Child>> by_folder;  // "" for the root
+  for (const auto& entry : tree) {
+    const bool folder = entry.first.back() == '/';
+    const std::string path = folder ? entry.first.substr(0, entry.first.size() - 1) : entry.first;
+    const size_t slash = path.find_last_of('/');
+    by_folder[slash == std::string::npos ? "" : path.substr(0, slash)].push_back(
+        {slash == std::string::npos ? path : path.substr(slash + 1), folder, path});
+  }
+  std::map<std::string, std::string> renamed{{"", ""}};  // source folder -> disc folder
+  TreeMap out;
+  // Parents sort before their children, so each folder's disc path is known
+  // when its entries are named.
+  for (const auto& [folder, children] : by_folder) {
+    std::vector<iso9660::FolderEntryName> names;
+    for (const Child& child : children) names.push_back({child.name, child.folder});
+    const std::vector<std::u16string> disc = iso9660::JolietFolderNames(names, options);
+    const std::string& parent = renamed[folder];
+    for (size_t i = 0; i < children.size(); ++i) {
+      const std::string path =
+          (parent.empty() ? "" : parent + "/") + iso9660::Utf16ToUtf8(disc[i]);
+      if (children[i].folder) {
+        renamed[children[i].path] = path;
+        out[path + "/"] = "";
+      } else {
+        out[path] = tree.at(children[i].path);
+      }
+    }
+  }
+  return out;
 }
 
 // The first difference between what a disc must show and what it shows,

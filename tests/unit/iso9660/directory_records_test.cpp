@@ -3,6 +3,7 @@
 // order the caller added the entries in and whatever the names' lengths.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,22 +91,36 @@ TEST(DirectoryRecordsTest, EveryNameLengthAroundSectorBoundaries) {
   }
 }
 
+// Builds a random tree into `tree`; names may hold '\\', so nodes are
+// found by their path in the generator's terms, not by Tree::Lookup.
+isotest::TreeMap MakeRandomTree(uint64_t seed, const isotest::RandomShape& shape,
+                                iso9660::Tree* tree) {
+  std::map<std::string, iso9660::Node*> folders{{"", tree->root()}};
+  isotest::Draw draw(seed);
+  return isotest::RandomTree(
+      &draw, shape,
+      [&](const std::string& parent, const std::string& name) {
+        folders[parent.empty() ? name : parent + "/" + name] =
+            folders[parent]->AddDirectory(name, isotest::At(0));
+      },
+      [&](const std::string& parent, const std::string& name, const std::string& bytes) {
+        isotest::AddBytes(folders[parent], name, bytes);
+      });
+}
+
 // Random trees with a fixed seed: the same trees every run, and a failure
-// names the seed to rerun alone.
+// names the seed to rerun alone. The later seeds hold names Joliet cannot
+// keep, which must read back under the engine's mapping.
 TEST(DirectoryRecordsTest, RandomTreesReadBackExactly) {
-  for (uint64_t seed = 1; seed <= 40; ++seed) {
+  for (uint64_t seed = 1; seed <= 60; ++seed) {
+    isotest::RandomShape shape;
+    shape.unmappable = seed > 40;
     iso9660::Tree tree;
-    isotest::Draw draw(seed);
-    const isotest::TreeMap expected = isotest::RandomTree(
-        &draw, isotest::RandomShape(),
-        [&tree](const std::string& parent, const std::string& name) {
-          tree.MakeDirectories(parent.empty() ? name : parent + "/" + name, isotest::At(0));
-        },
-        [&tree](const std::string& parent, const std::string& name, const std::string& bytes) {
-          iso9660::Node* dir = parent.empty() ? tree.root() : tree.Lookup(parent);
-          isotest::AddBytes(dir, name, bytes);
-        });
+    const isotest::TreeMap source = MakeRandomTree(seed, shape, &tree);
     for (const OptionSet& set : OptionSets()) {
+      const isotest::TreeMap expected =
+          shape.unmappable ? isotest::JolietView(source, set.options.joliet) : source;
+      if (!shape.unmappable) EXPECT_EQ(expected, isotest::JolietView(source, set.options.joliet));
       ExpectTreeReadsBack(tree, set.options, expected,
                           "seed " + std::to_string(seed) + ", " + set.what);
       if (HasFatalFailure() || HasNonfatalFailure()) return;
