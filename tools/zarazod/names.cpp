@@ -103,6 +103,9 @@ constexpr EventRow kEvents[] = {
     {qvlib::WRITER_EVENT_MEDIA_INFO, "MEDIA_INFO"},
     {qvlib::WRITER_EVENT_GET_CALLBACK, "GET_CALLBACK"},
     {qvlib::WRITER_EVENT_INSERT_MEDIA, "INSERT_MEDIA"},
+    {qvlib::WRITER_EVENT_NAME_CHANGED, "NAME_CHANGED"},
+    {qvlib::WRITER_EVENT_LEFT_OUT, "LEFT_OUT"},
+    {qvlib::WRITER_EVENT_SOURCE_UNREADABLE, "SOURCE_UNREADABLE"},
 };
 
 }  // namespace

@@ -15,17 +15,11 @@
 #include <winapi/path.h>
 
 #include "kit/directory_tree.h"
+#include "disc_name_options.h"
 #include "skip_reason.h"
 
 namespace {
 
-// The Joliet names both burn methods lay out: long names, no forced dot.
-iso9660::JolietOptions DiscNameOptions() {
-  iso9660::JolietOptions options;
-  options.max_length = 107;
-  options.force_dot = false;
-  return options;
-}
 
 SourceFolderId IdOf(const struct stat& st) {
   return SourceFolderId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -49,7 +43,7 @@ void NameForDisc(std::vector<SourceFolderEntry>* entries) {
     names.push_back({winapi::NameToUtf8((*entries)[i].name), (*entries)[i].directory});
     at.push_back(i);
   }
-  const std::vector<std::u16string> disc = iso9660::JolietFolderNames(names, DiscNameOptions());
+  const std::vector<std::u16string> disc = iso9660::JolietFolderNames(names, kit::DiscNameOptions());
   for (size_t k = 0; k < at.size(); ++k) {
     (*entries)[at[k]].disc_name = winapi::NameFromUtf8(iso9660::Utf16ToUtf8(disc[k]));
   }
