@@ -84,14 +84,32 @@ HRESULT CQVVerif::VerifyBurning(wchar_t driveLetter,
     return log->LogExitReturnHex(E_ABORT);
   }
 
+  // Looked at before anything opens them (opening a FIFO would wait for a
+  // writer that never comes), and named together with the other sources
+  // that land in the same disc folder, as the burn named them.
+  std::vector<SourceFolderEntry> top(sources.size());
+  std::vector<bool> named(sources.size(), false);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (named[i]) continue;
+    std::vector<std::wstring> together;
+    std::vector<size_t> at;
+    for (size_t k = i; k < sources.size(); ++k) {
+      if (!named[k] && _wcsicmp(destinations[k].c_str(), destinations[i].c_str()) == 0) {
+        together.push_back(sources[k]);
+        at.push_back(k);
+        named[k] = true;
+      }
+    }
+    std::vector<SourceFolderEntry> entries;
+    ExamineSourceEntries(together, &entries);
+    for (size_t n = 0; n < at.size(); ++n) top[at[n]] = entries[n];
+  }
+
   FDesc desc;
   for (size_t i = 0; i < sources.size(); ++i) {
     desc.SourcePath = sources[i];
-    // Looked at before anything opens it: opening a FIFO would wait for a
-    // writer that never comes.
-    SourceFolderEntry examined;
-    if (ExamineSourceEntry(sources[i].c_str(), &examined) && examined.skip != 0 &&
-        examined.skip != DT_SKIP_UNREADABLE) {
+    const SourceFolderEntry& examined = top[i];
+    if (examined.skip != 0 && examined.skip != DT_SKIP_UNREADABLE) {
       log->LogWarning(L"CQVVerif::VerifyBurning %s left out: %s", desc.SourcePath.GetString(),
                       DirectoryTreeSkipText(examined.skip));
       continue;

@@ -316,10 +316,10 @@ DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
     DirectoryTreeEntry* at = &tree->root();
     for (const std::wstring& folder : folders) at = FolderIn(at, folder);
     Scanner scanner(flags | (is_dir ? 0 : DT_RECURSE), tree.get());
-    if (is_dir) {
-      scanner.ScanFolder(posix, st, at);
-    } else if (!iso9660::IsIncluded(kind)) {
+    if (!iso9660::IsIncluded(kind)) {
       scanner.Skip(posix, kit::SkipReasonOf(kind), err);
+    } else if (is_dir) {
+      scanner.ScanFolder(posix, st, at);
     } else if (access(posix.c_str(), R_OK) != 0) {
       scanner.Skip(posix, DT_SKIP_UNREADABLE, errno);
     } else {

@@ -107,30 +107,28 @@ BOOL ListSourceFolder(const wchar_t* folder, const std::vector<SourceFolderId>& 
   return TRUE;
 }
 
-BOOL ExamineSourceEntry(const wchar_t* path, SourceFolderEntry* entry) {
-  if (path == nullptr || entry == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+void ExamineSourceEntries(const std::vector<std::wstring>& paths,
+                          std::vector<SourceFolderEntry>* entries) {
+  entries->assign(paths.size(), SourceFolderEntry());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SourceFolderEntry& entry = (*entries)[i];
+    std::string posix;
+    const DWORD error = winapi::WindowsToPosixPath(paths[i], &posix);
+    if (error != ERROR_SUCCESS) {
+      entry.skip = DT_SKIP_UNREADABLE;
+      entry.error = error;
+      continue;
+    }
+    while (posix.size() > 1 && posix.back() == '/') posix.pop_back();
+    struct stat st;
+    int err = 0;
+    const iso9660::SourceKind kind = iso9660::ExamineSourcePath(posix, &st, &err);
+    const bool readable =
+        kind != iso9660::SourceKind::kFile || access(posix.c_str(), R_OK) == 0;
+    if (!readable) err = errno;
+    const size_t slash = posix.find_last_of('/');
+    entry.name = winapi::NameFromUtf8(slash == std::string::npos ? posix : posix.substr(slash + 1));
+    Fill(kind, st, err, readable, &entry);
   }
-  std::string posix;
-  const DWORD error = winapi::WindowsToPosixPath(path, &posix);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return FALSE;
-  }
-  while (posix.size() > 1 && posix.back() == '/') posix.pop_back();
-  struct stat st;
-  int err = 0;
-  const iso9660::SourceKind kind = iso9660::ExamineSourcePath(posix, &st, &err);
-  const bool readable =
-      kind != iso9660::SourceKind::kFile || access(posix.c_str(), R_OK) == 0;
-  if (!readable) err = errno;
-  const size_t slash = posix.find_last_of('/');
-  *entry = SourceFolderEntry();
-  entry->name = winapi::NameFromUtf8(slash == std::string::npos ? posix : posix.substr(slash + 1));
-  Fill(kind, st, err, readable, entry);
-  std::vector<SourceFolderEntry> alone{*entry};
-  NameForDisc(&alone);
-  *entry = alone[0];
-  return TRUE;
+  NameForDisc(entries);
 }

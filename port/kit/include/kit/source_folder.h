@@ -38,8 +38,11 @@ struct SourceFolderEntry {
 BOOL ListSourceFolder(const wchar_t* folder, const std::vector<SourceFolderId>& ancestors,
                       SourceFolderId* self, std::vector<SourceFolderEntry>* entries);
 
-// One source given by path (the top of a burn's source list): what it is,
-// never opened, and its disc name as the only entry of its folder.
-BOOL ExamineSourceEntry(const wchar_t* path, SourceFolderEntry* entry);
+// Sources given by path that land in one disc folder (the top of a
+// burn's source list): what each is, never opened, and their disc names,
+// settled together as the entries of that folder. entries[i] is paths[i];
+// an entry whose path cannot be converted has skip DT_SKIP_UNREADABLE.
+void ExamineSourceEntries(const std::vector<std::wstring>& paths,
+                          std::vector<SourceFolderEntry>* entries);
 
 #endif  // ZARAZOD_PORT_KIT_SOURCE_FOLDER_H_
