@@ -1,4 +1,5 @@
-// Random folders on disk, made into images by both burn methods (the image
+// Random folders on disk (names of every length and script, some holding
+// what neither Windows nor Joliet can), made into images by both burn methods (the image
 // builder over the mastering kit, and the file-system image that on-the-fly
 // burns stream), read back by the engine's reader and by xorriso: each must
 // show the folder exactly, name for name and byte for byte.
@@ -35,10 +36,11 @@ std::string Tool(const char* name) {
   return std::string();
 }
 
-isotest::TreeMap WriteRandomTree(uint64_t seed, const std::string& root) {
+isotest::TreeMap WriteRandomTree(uint64_t seed, bool unmappable, const std::string& root) {
   MakeDirs(root);
   isotest::Draw draw(seed);
   isotest::RandomShape shape;
+  shape.unmappable = unmappable;
   shape.max_file_bytes = 3000;
   shape.max_folders = 25;
   auto in = [&root](const std::string& parent, const std::string& name) {
@@ -121,9 +123,16 @@ class RandomTreesTest : public ::testing::Test {
 
 TEST_F(RandomTreesTest, BothMethodsReadBackExactlyByEngineAndXorriso) {
   const std::string xorriso = Tool("xorriso");
-  for (uint64_t seed = 1; seed <= 6; ++seed) {
+  for (uint64_t seed = 1; seed <= 9; ++seed) {
+    // The last seeds hold names Joliet cannot (and Windows must not) hold:
+    // they reach the library through the port's private-use names and land
+    // on the disc under the engine's mapping.
+    const bool unmappable = seed > 6;
     const std::string source = "src" + std::to_string(seed);
-    const isotest::TreeMap expected = WriteRandomTree(seed, dir_.File(source));
+    const isotest::TreeMap written = WriteRandomTree(seed, unmappable, dir_.File(source));
+    iso9660::JolietOptions disc_names;
+    disc_names.max_length = 107;
+    const isotest::TreeMap expected = isotest::JolietView(written, disc_names);
     const std::string images[] = {BuildWithBuilder(source, source + "-image.iso"),
                                   BuildOnTheFly(source, source + "-fly.iso")};
     for (const std::string& image : images) {
