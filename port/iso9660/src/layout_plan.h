@@ -15,6 +15,7 @@
 #include "iso9660/sector_size.h"
 #include "iso9660/status.h"
 #include "iso9660/tree.h"
+#include "on_disc.h"
 
 namespace iso9660 {
 namespace plan {
@@ -70,10 +71,10 @@ struct Plan {
 
 // Record sizes, shared by the sizing and the writing of directories.
 inline size_t RecordLength(size_t identifier_bytes) {
-  return 33 + identifier_bytes + (identifier_bytes % 2 == 0 ? 1 : 0);
+  return disc::DirectoryRecordLength(identifier_bytes);
 }
 inline size_t PathRecordLength(size_t identifier_bytes) {
-  return 8 + identifier_bytes + (identifier_bytes % 2);
+  return sizeof(disc::PathTableRecordHead) + identifier_bytes + (identifier_bytes % 2);
 }
 inline uint32_t SectorsFor(uint64_t bytes) {
   return static_cast<uint32_t>((bytes + kSectorSize - 1) / kSectorSize);
