@@ -4,12 +4,32 @@
 #include <fcntl.h>
 
 #include <string>
+#include <vector>
 
 namespace iso9660 {
 namespace {
 
+// The devices of the kernel's own file systems, looked up once.
+bool OnKernelFileSystem(const struct stat& st) {
+  static const std::vector<dev_t> kernel = [] {
+    std::vector<dev_t> devices;
+    for (const char* root : {"/proc", "/sys"}) {
+      struct stat at;
+      if (stat(root, &at) == 0) devices.push_back(at.st_dev);
+    }
+    return devices;
+  }();
+  for (dev_t device : kernel) {
+    if (st.st_dev == device) return true;
+  }
+  return false;
+}
+
 SourceKind KindOf(const struct stat& st) {
-  if (S_ISREG(st.st_mode)) return SourceKind::kFile;
+  if (S_ISREG(st.st_mode)) {
+    return st.st_size == 0 && OnKernelFileSystem(st) ? SourceKind::kKernelFile
+                                                     : SourceKind::kFile;
+  }
   if (S_ISDIR(st.st_mode)) return SourceKind::kDirectory;
   if (S_ISFIFO(st.st_mode)) return SourceKind::kFifo;
   if (S_ISSOCK(st.st_mode)) return SourceKind::kSocket;
@@ -72,25 +92,6 @@ SourceKind ExamineSourcePath(const std::string& path, struct stat* st, int* erro
   const std::string folder =
       slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
   return Follow(AT_FDCWD, path.c_str(), folder, st, error);
-}
-
-const char* LeftOutReason(SourceKind kind) {
-  switch (kind) {
-    case SourceKind::kFifo:
-      return "a FIFO";
-    case SourceKind::kSocket:
-      return "a socket";
-    case SourceKind::kDevice:
-      return "a device";
-    case SourceKind::kDanglingLink:
-      return "a link to nothing";
-    case SourceKind::kLinkLoop:
-      return "a link that loops back to a folder above it";
-    case SourceKind::kUnreadable:
-      return "an entry that cannot be examined";
-    default:
-      return "";
-  }
 }
 
 }  // namespace iso9660

@@ -272,6 +272,8 @@ const wchar_t* DirectoryTreeSkipText(DWORD reason) {
       return L"a link to nothing";
     case DT_SKIP_LINK_LOOP:
       return L"a link that loops back to a folder above it";
+    case DT_SKIP_KERNEL_FILE:
+      return L"a file the system makes up as it is read, of no known size";
     case DT_SKIP_UNREADABLE:
       return L"cannot be read";
     default:

@@ -25,6 +25,8 @@ inline DWORD SkipReasonOf(iso9660::SourceKind kind) {
       return DT_SKIP_DANGLING_LINK;
     case iso9660::SourceKind::kLinkLoop:
       return DT_SKIP_LINK_LOOP;
+    case iso9660::SourceKind::kKernelFile:
+      return DT_SKIP_KERNEL_FILE;
     default:
       return DT_SKIP_UNREADABLE;
   }

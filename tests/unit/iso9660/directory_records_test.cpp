@@ -120,7 +120,9 @@ TEST(DirectoryRecordsTest, RandomTreesReadBackExactly) {
     for (const OptionSet& set : OptionSets()) {
       const isotest::TreeMap expected =
           shape.unmappable ? isotest::JolietView(source, set.options.joliet) : source;
-      if (!shape.unmappable) EXPECT_EQ(expected, isotest::JolietView(source, set.options.joliet));
+      if (!shape.unmappable) {
+        EXPECT_EQ(expected, isotest::JolietView(source, set.options.joliet));
+      }
       ExpectTreeReadsBack(tree, set.options, expected,
                           "seed " + std::to_string(seed) + ", " + set.what);
       if (HasFatalFailure() || HasNonfatalFailure()) return;

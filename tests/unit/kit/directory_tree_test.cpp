@@ -155,10 +155,12 @@ TEST_F(DirectoryTreeTest, SpecialEntriesAndLinkLoopsAreLeftOutAndNamed) {
   ASSERT_EQ(symlink(dir_.File("gone").c_str(), dir_.File("src/dangling").c_str()), 0);
   ASSERT_EQ(symlink("sub/c.txt", dir_.File("src/linked.txt").c_str()), 0);
   ASSERT_EQ(mkfifo(dir_.File("src/fifo").c_str(), 0644), 0);
+  // As /etc/mtab is: its size says 0, its reading gives the mount table.
+  ASSERT_EQ(symlink("/proc/self/mounts", dir_.File("src/mtab").c_str()), 0);
   DirectoryTree* tree = FromSource("src", L"\\", DT_RECURSE | DT_HIDDEN);
   ASSERT_NE(tree, nullptr);
   std::vector<std::string> listing = Listing(*tree);
-  for (const char* gone : {"sub/loop/", "sub/up/", "self/", "dangling", "fifo"}) {
+  for (const char* gone : {"sub/loop/", "sub/up/", "self/", "dangling", "fifo", "mtab"}) {
     EXPECT_EQ(std::count(listing.begin(), listing.end(), gone), 0) << gone;
   }
   EXPECT_EQ(std::count(listing.begin(), listing.end(), "linked.txt"), 1);
@@ -167,6 +169,7 @@ TEST_F(DirectoryTreeTest, SpecialEntriesAndLinkLoopsAreLeftOutAndNamed) {
   const std::map<std::wstring, DWORD> expected = {
       {dir_.WinPath("src/dangling"), DT_SKIP_DANGLING_LINK},
       {dir_.WinPath("src/fifo"), DT_SKIP_FIFO},
+      {dir_.WinPath("src/mtab"), DT_SKIP_KERNEL_FILE},
       {dir_.WinPath("src/self"), DT_SKIP_LINK_LOOP},
       {dir_.WinPath("src/sub/loop"), DT_SKIP_LINK_LOOP},
       {dir_.WinPath("src/sub/up"), DT_SKIP_LINK_LOOP},

@@ -21,6 +21,9 @@ enum class SourceKind {
   kDevice,
   kDanglingLink,  // the link's target does not exist
   kLinkLoop,      // links that lead to each other, or to a folder above
+  // A file the kernel makes up as it is read (/proc, /sys): its size says
+  // 0 whatever it holds, so the disc could not hold what it reads as.
+  kKernelFile,
   kUnreadable,    // it cannot even be examined; *error says why
 };
 
@@ -35,10 +38,6 @@ SourceKind ExamineSourcePath(const std::string& path, struct stat* st, int* erro
 inline bool IsIncluded(SourceKind kind) {
   return kind == SourceKind::kFile || kind == SourceKind::kDirectory;
 }
-
-// Why an entry of this kind is left out, for a log line or a report:
-// "a FIFO", "a link to nothing", ...; "" for the kinds that go in.
-const char* LeftOutReason(SourceKind kind);
 
 }  // namespace iso9660
 

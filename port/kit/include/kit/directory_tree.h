@@ -44,6 +44,7 @@ constexpr DWORD DT_SKIP_SOCKET = 2;
 constexpr DWORD DT_SKIP_DEVICE = 3;
 constexpr DWORD DT_SKIP_DANGLING_LINK = 4;  // the link leads nowhere
 constexpr DWORD DT_SKIP_LINK_LOOP = 5;      // back to a folder above, or in a circle
+constexpr DWORD DT_SKIP_KERNEL_FILE = 7;    // made up as read (/proc, /sys): size unknown
 // Not left out by choice: a folder that cannot be listed or a file that
 // cannot be read. A tree holding one must not be burned (`error` says why).
 constexpr DWORD DT_SKIP_UNREADABLE = 6;
