@@ -6,6 +6,7 @@
 
 #include <kit/directory_tree.h>
 #include <kit/disc_report.h>
+#include <zarazod/qverror.h>
 #include <zarazod/qvstring.h>
 
 namespace qviso {
@@ -17,6 +18,23 @@ DWORD WalkFlags(const std::wstring& source) {
   DWORD flags = DT_HIDDEN | DT_SYSTEM | DT_MIRROR_PATH;
   if (PathIsDirectoryW(source.c_str())) flags |= DT_RECURSE;
   return flags;
+}
+
+// "\"C:\\src\\secret\" cannot be read: Access is denied. (system error 5)":
+// the reason in words, and the code for whoever looks it up.
+std::wstring UnreadableLine(const std::wstring& source, DWORD error) {
+  qvlib::CQVError record;
+  record.m_code = error;
+  std::wstring reason = record.GetErrorText().str();
+  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
+                             reason.back() == L' ')) {
+    reason.pop_back();
+  }
+  qvlib::CQVString line;
+  line.Format(L"\"%s\" cannot be read: %s (system error %u)", source.c_str(),
+              reason.empty() ? L"the system gives no reason" : reason.c_str(),
+              static_cast<unsigned>(error));
+  return line.str();
 }
 
 std::wstring Formatted(const wchar_t* format, const std::wstring& a, const std::wstring& b) {
@@ -40,10 +58,7 @@ HRESULT SurveySources(const std::vector<std::wstring>& sources,
       // A missing source is each burn method's own refusal, with its own
       // result; the survey has nothing to add.
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) continue;
-      qvlib::CQVString line;
-      line.Format(L"\"%s\" cannot be read (system error %u)", sources[i].c_str(),
-                  static_cast<unsigned>(error));
-      survey->unreadable.push_back(line.str());
+      survey->unreadable.push_back(UnreadableLine(sources[i], error));
       if (survey->unreadable.size() == 1) survey->firstUnreadableError = error;
       continue;
     }
@@ -52,12 +67,9 @@ HRESULT SurveySources(const std::vector<std::wstring>& sources,
   for (const DirectoryTreeSkip& skip : tree.skipped()) {
     qvlib::CQVString line;
     if (skip.reason == DT_SKIP_UNREADABLE) {
-      line.Format(L"\"%s\" cannot be read (system error %u)", skip.source.c_str(),
-                  static_cast<unsigned>(skip.error));
-      if (survey->unreadable.empty()) {
-        survey->firstUnreadableError = skip.error != 0 ? skip.error : ERROR_READ_FAULT;
-      }
-      survey->unreadable.push_back(line.str());
+      const DWORD error = skip.error != 0 ? skip.error : ERROR_READ_FAULT;
+      if (survey->unreadable.empty()) survey->firstUnreadableError = error;
+      survey->unreadable.push_back(UnreadableLine(skip.source, error));
     } else {
       line.Format(L"\"%s\" is left out: %s", skip.source.c_str(),
                   DirectoryTreeSkipText(skip.reason));
