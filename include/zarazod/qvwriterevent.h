@@ -84,6 +84,10 @@ constexpr int WRITER_EVENT_LEFT_OUT = 42;
 // ... and a source that cannot be read, which fails the burn before the
 // disc is touched (nStatus WRITER_PHASE_FAILED).
 constexpr int WRITER_EVENT_SOURCE_UNREADABLE = 43;
+// ... or sources too large for the disc (a file of 4 GiB or more, more data
+// than the medium has free), said in words with the sizes (nStatus
+// WRITER_PHASE_FAILED); nothing is built or written.
+constexpr int WRITER_EVENT_SOURCES_TOO_LARGE = 44;
 
 }  // namespace qvlib
 

@@ -76,8 +76,11 @@ HRESULT CheckSources(CQVWriter* writer, const CQVWriter::PathList& sources,
   if (FAILED(hr)) return hr;
   if (!survey.unreadable.empty()) return HRESULT_FROM_WIN32(survey.firstUnreadableError);
   if (survey.largestFile > kLargestDiscFile) {
-    log->LogError(L"\"%s\" holds %I64u bytes; a file on a disc holds at most 4,294,967,295",
-                  survey.largestSource.c_str(), survey.largestFile);
+    CQVString line;
+    line.Format(L"\"%s\" holds %I64u bytes; a file on a disc holds at most 4,294,967,295",
+                survey.largestSource.c_str(), survey.largestFile);
+    log->LogError(L"%s", line.GetString());
+    SendLines(writer, WRITER_EVENT_SOURCES_TOO_LARGE, WRITER_PHASE_FAILED, {line.str()});
     return qviso::ISO_E_FILE_TOO_LARGE;
   }
   return S_OK;

@@ -30,6 +30,11 @@ class CQVIMAPIWriter : public CQVWriter {
   ~CQVIMAPIWriter() override;
 
   HRESULT SupportsBurnOnTheFly() override;
+  // Refuses, before anything is built, sources whose files alone need more
+  // sectors than the medium has free (saying both in words), then burns as
+  // every writer does.
+  HRESULT DoBurn(const PathList& sources, const PathList& destinations,
+                 const wchar_t* bootImage, const wchar_t* volumeName) override;
   HRESULT DoGetMediaInfo(QVMediaInfo* info) override;
   HRESULT EjectTray() override;
   HRESULT CloseTray() override;
@@ -52,6 +57,8 @@ class CQVIMAPIWriter : public CQVWriter {
   // The recorder into *recorder (a counted reference); the fetch's
   // failure, or E_POINTER when it succeeded without a recorder.
   HRESULT FetchRecorder(IDiscRecorder2** recorder);
+  // The loaded medium's free sectors; -1 when the drive cannot tell.
+  LONG FreeSectorsOnMedium();
   // Makes `sink` (a counted reference, or NULL) the latest sink.
   void ReplaceProgressSink(CQVFormatDataEvents2* sink);
 };

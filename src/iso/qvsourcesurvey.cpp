@@ -83,6 +83,7 @@ HRESULT SurveySources(const std::vector<std::wstring>& sources,
         Formatted(L"\"%s\" is written to the disc as \"%s\"", rename.source, rename.disc_path));
   }
   survey->fileBytes = report.file_bytes;
+  survey->fileSectors = report.file_sectors;
   survey->largestFile = report.largest_file;
   survey->largestSource = report.largest_source;
   return S_OK;

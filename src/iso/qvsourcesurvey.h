@@ -23,6 +23,9 @@ struct QVSourceSurvey {
   std::vector<std::wstring> unreadable;
   DWORD firstUnreadableError = 0;  // Win32 code of the first of them
   ULONGLONG fileBytes = 0;     // all files together
+  // What the files' data alone takes of a medium, each file from a sector
+  // of its own: less than any image of them needs.
+  ULONGLONG fileSectors = 0;
   ULONGLONG largestFile = 0;   // bytes
   std::wstring largestSource;  // its path
 };

@@ -437,6 +437,33 @@ TEST_P(ToolOddTreeTest, RenamedAndLeftOutEntriesAreSummedUp) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, ToolOddTreeTest, ::testing::Values("image", "fly"));
 
+// Sources too large for the disc are refused before anything is built, in
+// words with the sizes: more data than the medium has free, and a file of
+// 4 GiB or more (sparse files: nothing is read to find out).
+TEST_P(ToolOddTreeTest, SourcesTooLargeAreRefusedBeforeAnythingIsBuilt) {
+  struct Case {
+    const char* kind;
+    uint64_t size;
+    const char* said;
+  } cases[] = {
+      {"cd-r", 800ull << 20, "more than the 359844 sectors (736960512 bytes) free on the medium"},
+      {"bd-r", 4ull << 30, "holds 4294967296 bytes; a file on a disc holds at most 4,294,967,295"},
+  };
+  for (const Case& c : cases) {
+    MakeDirs(dir_.File("big"));
+    WriteFileBytes(dir_.File("big/data.bin"), "");
+    ASSERT_EQ(0, truncate(dir_.File("big/data.bin").c_str(), static_cast<off_t>(c.size)));
+    ProcessResult run = Run({"--emulate", std::string(c.kind) + ":disc.iso", "burn", "--method",
+                             GetParam(), "--keep-image", "big"});
+    EXPECT_EQ(1, run.exit_code) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.said)) << run.err;
+    // Neither a sector of an image built nor one written.
+    EXPECT_EQ(std::string::npos, run.out.find(" sectors")) << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("writing")) << run.out;
+    unlink(dir_.File("disc.iso").c_str());
+  }
+}
+
 TEST_F(ToolTest, JsonGivesOneObjectPerEventAndTheOutcomes) {
   MakeSources();
   ProcessResult run = Run({"--emulate", "cd-rw:disc.iso", "--json", "burn", "top.txt"});

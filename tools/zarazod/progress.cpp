@@ -24,7 +24,8 @@ bool CarriesText(int event, const WriterEventInfo& info) {
   return (event == qvlib::WRITER_EVENT_BUILD_ISO &&
           info.nStatus == qvlib::WRITER_PHASE_ABORTED) ||
          event == qvlib::WRITER_EVENT_NAME_CHANGED || event == qvlib::WRITER_EVENT_LEFT_OUT ||
-         event == qvlib::WRITER_EVENT_SOURCE_UNREADABLE;
+         event == qvlib::WRITER_EVENT_SOURCE_UNREADABLE ||
+         event == qvlib::WRITER_EVENT_SOURCES_TOO_LARGE;
 }
 
 // The builder's message: a wide text of nTotal characters at nCurrent.
@@ -226,6 +227,7 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
       ++left_out_;
       break;
     case qvlib::WRITER_EVENT_SOURCE_UNREADABLE:
+    case qvlib::WRITER_EVENT_SOURCES_TOO_LARGE:
       EndBar();
       std::fprintf(stderr, "zarazod: %s\n", BuilderMessage(info).c_str());
       break;

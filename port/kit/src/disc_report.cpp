@@ -1,6 +1,7 @@
 #include "kit/disc_report.h"
 
 #include <iso9660/names.h>
+#include <iso9660/sector_size.h>
 #include <winapi/path.h>
 
 #include "disc_name_options.h"
@@ -30,6 +31,7 @@ void Visit(const DirectoryTreeEntry& folder, const std::wstring& disc_folder,
       Visit(child, disc_path, report);
     } else {
       report->file_bytes += child.size;
+      report->file_sectors += (child.size + iso9660::kSectorSize - 1) / iso9660::kSectorSize;
       if (child.size >= report->largest_file) {
         report->largest_file = child.size;
         report->largest_source = source;

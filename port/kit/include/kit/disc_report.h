@@ -22,6 +22,7 @@ struct DiscRename {
 struct DiscReport {
   std::vector<DiscRename> renamed;  // depth first, in the tree's order
   uint64_t file_bytes = 0;          // all files together
+  uint64_t file_sectors = 0;        // each file from a sector of its own
   uint64_t largest_file = 0;
   std::wstring largest_source;      // Windows path
 };
