@@ -3,14 +3,13 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include <zarazod/qvlog.h>
 #include <zarazod/qvwriter.h>
 
 #include "core/qvwriter_relays.h"
+#include "core/qvwriter_sources.h"
 #include "iso/qviso.h"
-#include "iso/qvsourcesurvey.h"
 #include "verify/qvverif.h"
 
 namespace qvlib {
@@ -23,10 +22,6 @@ constexpr int kIsoImplMasteringKit = 1;
 // After a burn the drive may still be closing the disc or re-reading it;
 // each look at it takes a second, so this waits about twenty seconds.
 constexpr int kDriveReadyAttempts = 20;
-
-// A directory record holds a 32-bit size, and both methods write one extent
-// per file.
-constexpr ULONGLONG kLargestDiscFile = 0xFFFFFFFFULL;
 
 // What WaitForDriveIsAvailable answers for a drive that responds.
 constexpr LONG kDriveReady = 0;
@@ -46,46 +41,6 @@ std::wstring TemporaryImagePath(const CQVString& folder) {
   return path;
 }
 
-// One event per line, with the line as its message.
-void SendLines(CQVWriter* writer, int event, LONG phase, const std::vector<std::wstring>& lines) {
-  for (const std::wstring& line : lines) {
-    WriterEventInfo info = {};
-    info.nStatus = phase;
-    info.nCurrent = reinterpret_cast<LONG_PTR>(line.c_str());
-    info.nTotal = static_cast<LONG>(line.size());
-    writer->SendEvent(event, &info);
-  }
-}
-
-// Walks the sources once, as either burn method will, before anything is
-// built: every name the disc cannot hold and every entry left out is told
-// to the log and the host, and a source that cannot be read, or a file too
-// large for a disc, fails the burn here rather than after the image is
-// made (or the disc written).
-HRESULT CheckSources(CQVWriter* writer, const CQVWriter::PathList& sources,
-                     const CQVWriter::PathList& destinations) {
-  CQVLog* log = CQVLog::GetInstance();
-  qviso::QVSourceSurvey survey;
-  const HRESULT hr = qviso::SurveySources(sources, destinations, &survey);
-  for (const std::wstring& line : survey.renamed) log->LogWarning(L"%s", line.c_str());
-  for (const std::wstring& line : survey.leftOut) log->LogWarning(L"%s", line.c_str());
-  for (const std::wstring& line : survey.unreadable) log->LogError(L"%s", line.c_str());
-  SendLines(writer, WRITER_EVENT_NAME_CHANGED, WRITER_PHASE_RUNNING, survey.renamed);
-  SendLines(writer, WRITER_EVENT_LEFT_OUT, WRITER_PHASE_RUNNING, survey.leftOut);
-  SendLines(writer, WRITER_EVENT_SOURCE_UNREADABLE, WRITER_PHASE_FAILED, survey.unreadable);
-  if (FAILED(hr)) return hr;
-  if (!survey.unreadable.empty()) return HRESULT_FROM_WIN32(survey.firstUnreadableError);
-  if (survey.largestFile > kLargestDiscFile) {
-    CQVString line;
-    line.Format(L"\"%s\" holds %I64u bytes; a file on a disc holds at most 4,294,967,295",
-                survey.largestSource.c_str(), survey.largestFile);
-    log->LogError(L"%s", line.GetString());
-    SendLines(writer, WRITER_EVENT_SOURCES_TOO_LARGE, WRITER_PHASE_FAILED, {line.str()});
-    return qviso::ISO_E_FILE_TOO_LARGE;
-  }
-  return S_OK;
-}
-
 }  // namespace
 
 HRESULT CQVWriter::DoBurn(const PathList& sources,
@@ -96,7 +51,7 @@ HRESULT CQVWriter::DoBurn(const PathList& sources,
 
   if (m_nBurnMethod == 1) {
     if (SupportsBurnOnTheFly() < 0) return E_NOTIMPL;
-    const HRESULT checked = CheckSources(this, sources, destinations);
+    const HRESULT checked = CheckBurnSources(this, sources, destinations);
     if (FAILED(checked)) return checked;
     return BurnOnTheFly(sources, destinations, bootImage, volumeName);
   }
@@ -134,7 +89,7 @@ HRESULT CQVWriter::DoBuildISOImage(const PathList& sources,
     return E_INVALIDARG;
   }
 
-  const HRESULT checked = CheckSources(this, sources, destinations);
+  const HRESULT checked = CheckBurnSources(this, sources, destinations);
   if (FAILED(checked)) return checked;
 
   qviso::IQVIso* builder =

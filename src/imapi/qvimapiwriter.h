@@ -30,9 +30,9 @@ class CQVIMAPIWriter : public CQVWriter {
   ~CQVIMAPIWriter() override;
 
   HRESULT SupportsBurnOnTheFly() override;
-  // Refuses, before anything is built, sources whose files alone need more
-  // sectors than the medium has free (saying both in words), then burns as
-  // every writer does.
+  // Walks the sources once (core/qvwriter_sources.h), with the medium's
+  // free sectors, before either method builds anything, then burns as every
+  // writer does.
   HRESULT DoBurn(const PathList& sources, const PathList& destinations,
                  const wchar_t* bootImage, const wchar_t* volumeName) override;
   HRESULT DoGetMediaInfo(QVMediaInfo* info) override;
