@@ -90,11 +90,24 @@ inline std::string Utf8FromWide(const std::wstring& wide) {
   return out;
 }
 
+// Characters a POSIX name may hold and a Windows name may not
+// (" < > | * ? : \ and controls) travel through the Windows side as the
+// private-use character U+F000 + their code, as the library's own file
+// layer does, and turn back in ToPosix.
+inline bool TravelsAsPrivate(uint32_t c) {
+  return (c >= 0x01 && c < 0x20) || c == '"' || c == '<' || c == '>' || c == '|' ||
+         c == '*' || c == '?' || c == ':' || c == '\\';
+}
+
 // "/a/b" -> "C:\a\b"; "a/b" -> "a\b"; "" -> "".
 inline std::wstring ToWindows(const std::string& posix_path) {
   std::wstring wide = WideFromUtf8(posix_path);
   for (wchar_t& c : wide) {
-    if (c == L'/') c = L'\\';
+    if (c == L'/') {
+      c = L'\\';
+    } else if (TravelsAsPrivate(static_cast<uint32_t>(c))) {
+      c = static_cast<wchar_t>(0xF000 + c);
+    }
   }
   if (!wide.empty() && wide[0] == L'\\') wide.insert(0, L"C:");
   return wide;
@@ -111,7 +124,12 @@ inline std::string ToPosix(const std::wstring& windows_path) {
     if (rest.empty() || (rest[0] != L'\\' && rest[0] != L'/')) rest.insert(0, 1, L'\\');
   }
   for (wchar_t& c : rest) {
-    if (c == L'\\') c = L'/';
+    const uint32_t code = static_cast<uint32_t>(c);
+    if (c == L'\\') {
+      c = L'/';
+    } else if (code >= 0xF000 && code < 0xF080 && TravelsAsPrivate(code - 0xF000)) {
+      c = static_cast<wchar_t>(code - 0xF000);
+    }
   }
   return Utf8FromWide(rest);
 }

@@ -72,6 +72,22 @@ constexpr int WRITER_EVENT_VERIFY = 27;
 constexpr int WRITER_EVENT_MEDIA_INFO = 31;
 constexpr int WRITER_EVENT_GET_CALLBACK = 35;
 constexpr int WRITER_EVENT_INSERT_MEDIA = 38;
+// Sent by a burn before anything is built, one per source, with
+// nStatus WRITER_PHASE_RUNNING and a message (nCurrent: the address of a
+// wide text, nTotal: its length in characters), each also a log warning:
+// a source that goes on the disc under another name, because the disc
+// cannot hold its own ("C:\src\x;1" is written to the disc as "\x_11")...
+constexpr int WRITER_EVENT_NAME_CHANGED = 41;
+// ... a source left out of the disc: a FIFO, socket or device, a link to
+// nothing, or a link back to a folder above it...
+constexpr int WRITER_EVENT_LEFT_OUT = 42;
+// ... and a source that cannot be read, which fails the burn before the
+// disc is touched (nStatus WRITER_PHASE_FAILED).
+constexpr int WRITER_EVENT_SOURCE_UNREADABLE = 43;
+// ... or sources too large for the disc (a file of 4 GiB or more, more data
+// than the medium has free), said in words with the sizes (nStatus
+// WRITER_PHASE_FAILED); nothing is built or written.
+constexpr int WRITER_EVENT_SOURCES_TOO_LARGE = 44;
 
 }  // namespace qvlib
 

@@ -2,9 +2,13 @@
 // the burned disc.
 #include <windows.h>
 
+#include <string>
+
+#include <zarazod/qvlog.h>
 #include <zarazod/qvwriter.h>
 
 #include "core/qvwriter_relays.h"
+#include "core/qvwriter_sources.h"
 #include "iso/qviso.h"
 #include "verify/qvverif.h"
 
@@ -47,6 +51,8 @@ HRESULT CQVWriter::DoBurn(const PathList& sources,
 
   if (m_nBurnMethod == 1) {
     if (SupportsBurnOnTheFly() < 0) return E_NOTIMPL;
+    const HRESULT checked = CheckBurnSources(this, sources, destinations);
+    if (FAILED(checked)) return checked;
     return BurnOnTheFly(sources, destinations, bootImage, volumeName);
   }
 
@@ -82,6 +88,9 @@ HRESULT CQVWriter::DoBuildISOImage(const PathList& sources,
                   static_cast<int>(destinations.size()));
     return E_INVALIDARG;
   }
+
+  const HRESULT checked = CheckBurnSources(this, sources, destinations);
+  if (FAILED(checked)) return checked;
 
   qviso::IQVIso* builder =
       qviso::CreateIsoBuilder(kIsoImplMasteringKit, WriterIsoBuilderRelay, this);

@@ -30,6 +30,11 @@ class CQVIMAPIWriter : public CQVWriter {
   ~CQVIMAPIWriter() override;
 
   HRESULT SupportsBurnOnTheFly() override;
+  // Walks the sources once (core/qvwriter_sources.h), with the medium's
+  // free sectors, before either method builds anything, then burns as every
+  // writer does.
+  HRESULT DoBurn(const PathList& sources, const PathList& destinations,
+                 const wchar_t* bootImage, const wchar_t* volumeName) override;
   HRESULT DoGetMediaInfo(QVMediaInfo* info) override;
   HRESULT EjectTray() override;
   HRESULT CloseTray() override;
@@ -58,6 +63,8 @@ class CQVIMAPIWriter : public CQVWriter {
   // The recorder into *recorder (a counted reference); the fetch's
   // failure, or E_POINTER when it succeeded without a recorder.
   HRESULT FetchRecorder(IDiscRecorder2** recorder);
+  // The loaded medium's free sectors; -1 when the drive cannot tell.
+  LONG FreeSectorsOnMedium();
   // Makes `sink` (a counted reference, or NULL) the latest sink.
   void ReplaceProgressSink(CQVFormatDataEvents2* sink);
 };

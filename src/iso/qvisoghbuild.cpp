@@ -20,14 +20,22 @@ using qvlib::CQVLog;
 
 namespace {
 
-// Sizes are read as the library reads any file: opened for reading, shared
-// for reading and writing. A size that cannot be read counts as small: the
-// kit reports that file when it cannot read it either.
+// Sizes come from the folder listing, never from opening the file: opening
+// a FIFO would wait for a writer that never comes. A size that cannot be
+// read counts as small: the kit reports that file when it cannot read it
+// either.
+bool TooLarge(const WIN32_FIND_DATAW& data) {
+  const ULONGLONG size =
+      (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return size >= CQVIsoGHImpl::kFileSizeLimit;
+}
+
 bool TooLarge(const std::wstring& path) {
-  CQVFile file(path.c_str());
-  const LONGLONG size = file.GetSize();
-  return size >= 0 &&
-         static_cast<ULONGLONG>(size) >= CQVIsoGHImpl::kFileSizeLimit;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return TooLarge(data);
 }
 
 // A folder's identity on its volume, to notice a link back to an ancestor.
@@ -74,7 +82,7 @@ bool TreeHoldsFileTooLarge(const std::wstring& folder, std::vector<FolderId>* an
       if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         found = TreeHoldsFileTooLarge(path, ancestors);
       } else {
-        found = TooLarge(path);
+        found = TooLarge(data);
       }
     } while (!found && FindNextFileW(find, &data));
     FindClose(find);
@@ -112,7 +120,9 @@ void CQVIsoGHImpl::FillRequest(const std::wstring& strBootFile,
   settings->isoNameLength = 31;
   settings->omitVersion = TRUE;
   settings->forceDot = TRUE;
-  settings->forceDotJoliet = TRUE;
+  // The dot is a separator ISO 9660 identifiers need; Joliet holds names as
+  // they are, and every reader outside Windows would show "README.".
+  settings->forceDotJoliet = FALSE;
   settings->primaryVolumeId[0] = L'\0';
   CopyText(m_szVolName, settings->jolietVolumeId, kCdfsVolumeIdChars);
   FILETIME now;

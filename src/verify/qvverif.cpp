@@ -11,15 +11,12 @@
 #include "verify/crc_ahead.h"
 #include "verify/crchelper.h"
 
+#include <kit/directory_tree.h>
+
 namespace qvlib {
 namespace {
 
 constexpr wchar_t kSystemVolumeInformation[] = L"System Volume Information";
-
-bool IsDotEntry(const wchar_t* name) {
-  return (name[0] == L'.' && name[1] == L'\0') ||
-         (name[0] == L'.' && name[1] == L'.' && name[2] == L'\0');
-}
 
 bool EndsWithBackslash(const CQVString& text) {
   return text.GetLength() > 0 && text.GetAt(text.GetLength() - 1) == L'\\';
@@ -88,9 +85,36 @@ HRESULT CQVVerif::VerifyBurning(wchar_t driveLetter,
     return log->LogExitReturnHex(E_ABORT);
   }
 
+  // Looked at before anything opens them (opening a FIFO would wait for a
+  // writer that never comes), and named together with the other sources
+  // that land in the same disc folder, as the burn named them.
+  std::vector<SourceFolderEntry> top(sources.size());
+  std::vector<bool> named(sources.size(), false);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (named[i]) continue;
+    std::vector<std::wstring> together;
+    std::vector<size_t> at;
+    for (size_t k = i; k < sources.size(); ++k) {
+      if (!named[k] && _wcsicmp(destinations[k].c_str(), destinations[i].c_str()) == 0) {
+        together.push_back(sources[k]);
+        at.push_back(k);
+        named[k] = true;
+      }
+    }
+    std::vector<SourceFolderEntry> entries;
+    ExamineSourceEntries(together, &entries);
+    for (size_t n = 0; n < at.size(); ++n) top[at[n]] = entries[n];
+  }
+
   FDesc desc;
   for (size_t i = 0; i < sources.size(); ++i) {
     desc.SourcePath = sources[i];
+    const SourceFolderEntry& examined = top[i];
+    if (examined.skip != 0 && examined.skip != DT_SKIP_UNREADABLE) {
+      log->LogWarning(L"CQVVerif::VerifyBurning %s left out: %s", desc.SourcePath.GetString(),
+                      DirectoryTreeSkipText(examined.skip));
+      continue;
+    }
     CQVFile source(sources[i].c_str());
     BY_HANDLE_FILE_INFORMATION information;
     if (!source.Open(0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -117,7 +141,7 @@ HRESULT CQVVerif::VerifyBurning(wchar_t driveLetter,
     if (desc.Attributes & FILE_ATTRIBUTE_DIRECTORY) {
       CQVPathString last(sources[i]);
       last.StripPath();
-      desc.TargetPath += last;
+      desc.TargetPath += examined.disc_name.empty() ? last.str() : examined.disc_name;
       if (!EndsWithBackslash(desc.TargetPath)) desc.TargetPath += L'\\';
       hr = CheckDirCRC(&desc);
       if (hr != S_OK) {
@@ -129,6 +153,7 @@ HRESULT CQVVerif::VerifyBurning(wchar_t driveLetter,
       CQVPathString path(sources[i]);
       CQVString name;
       path.GetFileName(name);
+      if (!examined.disc_name.empty()) name = examined.disc_name.c_str();
       desc.TargetPath += name;
       hr = CheckFileCRC(&desc);
       if (hr != S_OK) {
@@ -155,37 +180,52 @@ HRESULT CQVVerif::CheckDirCRC(FDesc* pFDesc) {
   directory.RemoveBackslash();
   int at = 0;
   if (directory.Find(kSystemVolumeInformation, &at)) return S_OK;
-  directory.AddBackslash();
 
-  CQVString pattern;
-  pattern.Format(L"%s*.*", directory.GetString());
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE) return S_OK;
+  SourceFolderId self;
+  std::vector<SourceFolderEntry> entries;
+  if (!ListSourceFolder(directory, m_ancestors, &self, &entries)) {
+    return UnreadableSource(directory, GetLastError());
+  }
+  directory.AddBackslash();
+  m_ancestors.push_back(self);
 
   const CQVPathString source(pFDesc->SourcePath);
   const CQVString target(pFDesc->TargetPath);
   HRESULT hr = S_OK;
-  do {
-    if (IsDotEntry(found.cFileName)) continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      pFDesc->SourcePath = directory + found.cFileName + L"\\";
-      pFDesc->TargetPath += found.cFileName;
+  for (const SourceFolderEntry& entry : entries) {
+    if (entry.skip == DT_SKIP_UNREADABLE) {
+      hr = UnreadableSource((directory + entry.name.c_str()).GetString(), entry.error);
+    } else if (entry.skip != 0) {
+      // The burn left it out too, and said so.
+      CQVLog::GetInstance()->LogInfo(L"CQVVerif::CheckDirCRC %s%s left out: %s",
+                                     directory.GetString(), entry.name.c_str(),
+                                     DirectoryTreeSkipText(entry.skip));
+      continue;
+    } else if (entry.directory) {
+      pFDesc->SourcePath = directory + entry.name.c_str() + L"\\";
+      pFDesc->TargetPath += entry.disc_name.c_str();
       pFDesc->TargetPath += L'\\';
       hr = CheckDirCRC(pFDesc);
     } else {
-      pFDesc->SourcePath = directory + found.cFileName;
-      pFDesc->TargetPath += found.cFileName;
-      pFDesc->SourceSize =
-          (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+      pFDesc->SourcePath = directory + entry.name.c_str();
+      pFDesc->TargetPath += entry.disc_name.c_str();
+      pFDesc->SourceSize = entry.size;
       hr = CheckFileCRC(pFDesc);
     }
     if (hr != S_OK) break;
     pFDesc->SourcePath = source;
     pFDesc->TargetPath = target;
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  }
+  m_ancestors.pop_back();
   return hr;
+}
+
+HRESULT CQVVerif::UnreadableSource(const wchar_t* path, DWORD error) {
+  if (Notify(VERIF_EVENT_FILE_ERROR, path, 1) != 1) return S_OK;
+  CQVLog::GetInstance()->LogError(
+      L"CQVVerif::CheckDirCRC ERROR source %s cannot be read (system error %u)", path,
+      static_cast<unsigned>(error));
+  return E_FAIL;
 }
 
 HRESULT CQVVerif::ReadableCRC(const CQVString& path, const CQVString& other,
@@ -264,21 +304,27 @@ HRESULT CQVVerif::CheckFileCRC(FDesc* pFDesc) {
 }
 
 HRESULT CQVVerif::CountFiles(const wchar_t* path, int& count) {
+  std::vector<SourceFolderId> ancestors;
+  return CountBelow(path, &ancestors, count);
+}
+
+HRESULT CQVVerif::CountBelow(const wchar_t* path, std::vector<SourceFolderId>* ancestors,
+                             int& count) {
   CQVString directory(path);
   if (!EndsWithBackslash(directory)) directory += L'\\';
-  const CQVString pattern = directory + L"*.*";
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE) return E_HANDLE;
-  do {
-    if (IsDotEntry(found.cFileName)) continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      CountFiles(directory + found.cFileName, count);
+  SourceFolderId self;
+  std::vector<SourceFolderEntry> entries;
+  if (!ListSourceFolder(directory, *ancestors, &self, &entries)) return E_HANDLE;
+  ancestors->push_back(self);
+  for (const SourceFolderEntry& entry : entries) {
+    if (entry.skip != 0) continue;
+    if (entry.directory) {
+      CountBelow(directory + entry.name.c_str(), ancestors, count);
     } else {
       ++count;
     }
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  }
+  ancestors->pop_back();
   return S_OK;
 }
 

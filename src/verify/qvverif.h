@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <kit/source_folder.h>
+
 #include <zarazod/qvpathstring.h>
 #include <zarazod/qvstring.h>
 #include <zarazod/qvwritercallback.h>
@@ -71,14 +73,18 @@ class CQVVerif {
   // is a file error with value 1; different check values are one with
   // value 0. Two files that cannot be read never match.
   HRESULT CheckFileCRC(FDesc* pFDesc);
-  // Checks every file below the directory pFDesc->SourcePath against the
-  // same names below pFDesc->TargetPath, depth first in listing order; the
-  // first failure ends it. A directory whose path holds "System Volume
-  // Information" is passed over, and one that cannot be listed counts as
-  // empty.
+  // Checks every file below the directory pFDesc->SourcePath against its
+  // copy below pFDesc->TargetPath, depth first in listing order; the first
+  // failure ends it. Each entry is looked for under the name the burn gave
+  // it on the disc (names a disc cannot hold are mapped), and what a burn
+  // leaves out (FIFOs, sockets, devices, links to nothing or back up) is
+  // left out here too. A directory whose path holds "System Volume
+  // Information" is passed over; one that cannot be listed, or a file that
+  // cannot be read, is a file error with value 1: it was not burned whole.
   HRESULT CheckDirCRC(FDesc* pFDesc);
   // Adds to `count` the files (not directories) at any depth below the
-  // directory `path`; E_HANDLE when it cannot be listed.
+  // directory `path` that a burn puts on the disc; E_HANDLE when it cannot
+  // be listed.
   HRESULT CountFiles(const wchar_t* path, int& count);
 
   // Files to check, counted before checking starts.
@@ -96,6 +102,13 @@ class CQVVerif {
   // with the two paths, this one first).
   HRESULT ReadableCRC(const CQVString& path, const CQVString& other,
                       const wchar_t* failLine, DWORD* crc);
+  // A source the burn could not have put on the disc whole (a folder that
+  // cannot be listed, a file that cannot be read): a file error, value 1.
+  HRESULT UnreadableSource(const wchar_t* path, DWORD error);
+  HRESULT CountBelow(const wchar_t* path, std::vector<SourceFolderId>* ancestors, int& count);
+
+  // The folders on the way down, so that a link back up ends the walk.
+  std::vector<SourceFolderId> m_ancestors;
 };
 
 }  // namespace qvlib

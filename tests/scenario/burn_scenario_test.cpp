@@ -257,28 +257,31 @@ TEST_F(BurnScenarioTest, UnreadableMediumFailsTheVerification) {
   EXPECT_EQ((Lines{"27/6@14", "verify 80004005 @15"}), Lines(trace.end() - 2, trace.end()));
 }
 
-TEST_F(BurnScenarioTest, DiscTooSmallFailsTheWriteAndKeepsTheImage) {
-  struct Case {
-    const char* method;
-    const char* failed;  // the back end's own failure event
-  } const cases[] = {{"method=image", "24/6@10"}, {"method=fly", "25/6@11"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.method);
+// A disc too small for the files' data alone is refused before an image is
+// built or a sector written, by either method, with the sizes in words.
+TEST_F(BurnScenarioTest, DiscTooSmallIsRefusedBeforeAnythingIsBuilt) {
+  for (const char* method : {"method=image", "method=fly"}) {
+    SCOPED_TRACE(method);
     WriteFileBytes(dir_.File("E.iso"), "");  // a new blank disc for each
     DescribeDrive("medium = 0x11\ncapacity = 100\n");
     Lines arguments = FileSet();
     arguments.push_back(Temp());
-    for (const char* step : {c.method, "wait", "burn", "verify"}) arguments.push_back(step);
+    for (const char* step : {method, "wait", "burn", "verify"}) arguments.push_back(step);
     HostRun run = Run(arguments);
     EXPECT_EQ(1, run.process.exit_code);
     Lines trace = run.Trace();
-    EXPECT_NE(trace.end(), std::find(trace.begin(), trace.end(), c.failed)) << run.process.out;
+    auto has = [&trace](const std::string& prefix) {
+      return std::any_of(trace.begin(), trace.end(), [&prefix](const std::string& t) {
+        return t.compare(0, prefix.size(), prefix) == 0;
+      });
+    };
+    EXPECT_TRUE(has("44/6@")) << run.process.out;
+    for (const char* never : {"21/2@", "24/1@", "25/1@"}) EXPECT_FALSE(has(never)) << never;
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ("@7", trace.back().substr(trace.back().size() - 2));
     EXPECT_EQ(0, run.Count("verify"));
   }
-  // The image method's image stays for a later try.
-  EXPECT_TRUE(TempImageExists());
+  EXPECT_FALSE(TempImageExists());
 }
 
 // --- Cancelling each phase. ---

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -402,6 +404,81 @@ TEST_F(ToolTest, TheTemporaryImageIsKeptOnlyWhenAsked) {
   for (const std::string& name : ListDir(dir_.path())) {
     bool log = name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0;
     EXPECT_FALSE(name.rfind("zarazod.", 0) == 0 && !log) << "left behind: " << name;
+  }
+}
+
+// A tree holding what a disc cannot take as it is burns, verifies and ends
+// 0, and the tool says what was renamed or left out: a summary line in
+// text, one object per entry in JSON.
+class ToolOddTreeTest : public ToolTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ToolOddTreeTest, RenamedAndLeftOutEntriesAreSummedUp) {
+  MakeDirs(dir_.File("odd/sub"));
+  WriteFileBytes(dir_.File("odd/x:1"), "colon");
+  WriteFileBytes(dir_.File("odd/x?1"), "question");
+  WriteFileBytes(dir_.File("odd/x*1"), "star");
+  WriteFileBytes(dir_.File("odd/x_1"), "underscore");
+  WriteFileBytes(dir_.File("odd/sub/f.txt"), "f");
+  ASSERT_EQ(0, mkfifo(dir_.File("odd/pipe").c_str(), 0644));
+  ASSERT_EQ(0, symlink("..", dir_.File("odd/sub/up").c_str()));
+  ProcessResult run = Run({"--emulate", "dvd-r:disc.iso", "burn", "--method", GetParam(), "odd"});
+  ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+  EXPECT_NE(std::string::npos,
+            run.out.find("3 names changed for the disc, 2 sources left out (the log names each)\n"))
+      << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("verified E: against the sources")) << run.out;
+  // Each file keeps its own bytes; the one whose name was legal keeps it.
+  const std::map<std::string, std::string> files = DiscFiles(dir_.File("disc.iso"));
+  EXPECT_EQ("underscore", files.at("/odd/x_1"));
+  std::multiset<std::string> renamed;
+  for (const char* name : {"/odd/x_11", "/odd/x_12", "/odd/x_13"}) {
+    ASSERT_EQ(1u, files.count(name)) << name;
+    renamed.insert(files.at(name));
+  }
+  EXPECT_EQ((std::multiset<std::string>{"colon", "question", "star"}), renamed);
+
+  ProcessResult json = Run({"--emulate", "dvd-r:again.iso", "--json", "burn", "--method",
+                            GetParam(), "odd"});
+  ASSERT_EQ(0, json.exit_code) << json.err;
+  size_t names = 0, left_out = 0;
+  for (size_t at = 0; (at = json.out.find("\"name\":\"NAME_CHANGED\"", at)) != std::string::npos;
+       ++at) {
+    ++names;
+  }
+  for (size_t at = 0; (at = json.out.find("\"name\":\"LEFT_OUT\"", at)) != std::string::npos; ++at) {
+    ++left_out;
+  }
+  EXPECT_EQ(3u, names) << json.out;
+  EXPECT_EQ(2u, left_out) << json.out;
+  EXPECT_NE(std::string::npos, json.out.find("is left out: a FIFO\"")) << json.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ToolOddTreeTest, ::testing::Values("image", "fly"));
+
+// Sources too large for the disc are refused before anything is built, in
+// words with the sizes: more data than the medium has free, and a file of
+// 4 GiB or more (sparse files: nothing is read to find out).
+TEST_P(ToolOddTreeTest, SourcesTooLargeAreRefusedBeforeAnythingIsBuilt) {
+  struct Case {
+    const char* kind;
+    uint64_t size;
+    const char* said;
+  } cases[] = {
+      {"cd-r", 800ull << 20, "more than the 359844 sectors (736960512 bytes) free on the medium"},
+      {"bd-r", 4ull << 30, "holds 4294967296 bytes; a file on a disc holds at most 4,294,967,295"},
+  };
+  for (const Case& c : cases) {
+    MakeDirs(dir_.File("big"));
+    WriteFileBytes(dir_.File("big/data.bin"), "");
+    ASSERT_EQ(0, truncate(dir_.File("big/data.bin").c_str(), static_cast<off_t>(c.size)));
+    ProcessResult run = Run({"--emulate", std::string(c.kind) + ":disc.iso", "burn", "--method",
+                             GetParam(), "--keep-image", "big"});
+    EXPECT_EQ(1, run.exit_code) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.said)) << run.err;
+    // Neither a sector of an image built nor one written.
+    EXPECT_EQ(std::string::npos, run.out.find(" sectors")) << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("writing")) << run.out;
+    unlink(dir_.File("disc.iso").c_str());
   }
 }
 

@@ -196,6 +196,7 @@ int RunBurn(Context& context) {
 
   hr = writer->Burn(plan.burn_sources, plan.burn_destinations,
                     boot.empty() ? L"" : boot.c_str(), volume.c_str());
+  context.printer.SaySourceSummary();
   std::string image = temp + "/Image.iso";
   bool kept = hr >= 0 && options.keep_image && !options.on_the_fly && IsFile(image);
   context.printer.Outcome("burn", hr, kept ? "\"image\":" + JsonString(image) : "");

@@ -20,6 +20,15 @@ std::string Duration(long long seconds) {
   return text;
 }
 
+// Events whose record carries a wide text of nTotal characters at nCurrent.
+bool CarriesText(int event, const WriterEventInfo& info) {
+  return (event == qvlib::WRITER_EVENT_BUILD_ISO &&
+          info.nStatus == qvlib::WRITER_PHASE_ABORTED) ||
+         event == qvlib::WRITER_EVENT_NAME_CHANGED || event == qvlib::WRITER_EVENT_LEFT_OUT ||
+         event == qvlib::WRITER_EVENT_SOURCE_UNREADABLE ||
+         event == qvlib::WRITER_EVENT_SOURCES_TOO_LARGE;
+}
+
 // The builder's message: a wide text of nTotal characters at nCurrent.
 std::string BuilderMessage(const WriterEventInfo& info) {
   if (info.nCurrent == 0 || info.nTotal <= 0) return std::string();
@@ -108,9 +117,7 @@ void ProgressPrinter::PrintJson(int event, const WriterEventInfo& info) {
                        JsonString(EventName(event)) + ",\"status\":" +
                        std::to_string(info.nStatus) + ",\"phase\":" +
                        JsonString(PhaseName(info.nStatus));
-  bool message = event == qvlib::WRITER_EVENT_BUILD_ISO &&
-                 info.nStatus == qvlib::WRITER_PHASE_ABORTED;
-  if (message) {
+  if (CarriesText(event, info)) {
     object += ",\"message\":" + JsonString(BuilderMessage(info));
   } else {
     object += ",\"current\":" + std::to_string(static_cast<long long>(info.nCurrent));
@@ -268,9 +275,32 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
         phase_ = Phase::kNone;
       }
       break;
+    case qvlib::WRITER_EVENT_NAME_CHANGED:
+      ++renamed_;
+      break;
+    case qvlib::WRITER_EVENT_LEFT_OUT:
+      ++left_out_;
+      break;
+    case qvlib::WRITER_EVENT_SOURCE_UNREADABLE:
+    case qvlib::WRITER_EVENT_SOURCES_TOO_LARGE:
+      EndBar();
+      std::fprintf(stderr, "zarazod: %s\n", BuilderMessage(info).c_str());
+      break;
     default:
       break;
   }
+}
+
+void ProgressPrinter::SaySourceSummary() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (mode_ == OutputMode::kJson || (renamed_ == 0 && left_out_ == 0)) return;
+  auto count = [](long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  Line(count(renamed_, "name", "names") + " changed for the disc, " +
+       count(left_out_, "source", "sources") + " left out (the log names each)");
+  renamed_ = left_out_ = 0;
+  std::fflush(stdout);
 }
 
 void ProgressPrinter::Line(const std::string& text) {

@@ -48,6 +48,10 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   // A line on standard error (a failure, a cancellation), after ending a
   // bar in progress.
   void Warn(const std::string& text);
+  // After a burn: how many sources went on the disc under another name
+  // and how many were left out, when any (text modes; JSON mode had an
+  // object for each).
+  void SaySourceSummary();
 
   OutputMode mode() const { return mode_; }
 
@@ -79,6 +83,8 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   bool insert_asked_ = false;
   bool drive_wait_told_ = false;
   long long checks_ = 0;
+  long long renamed_ = 0;
+  long long left_out_ = 0;
   bool bar_open_ = false;
   int verbosity_ = 0;  // -1 quiet, 0 normal, 1 verbose
   long long write_bytes_ = 0;

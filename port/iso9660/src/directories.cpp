@@ -2,15 +2,15 @@
 #include <string.h>
 
 #include "layout_plan.h"
+#include "iso9660/sector_size.h"
 #include "on_disc.h"
 
 namespace iso9660 {
 namespace plan {
 namespace {
 
-constexpr size_t kSectorSize = 2048;
-constexpr uint8_t kHiddenFlag = 0x01;
-constexpr uint8_t kDirectoryFlag = 0x02;
+using disc::kDirectoryFlag;
+using disc::kHiddenFlag;
 
 // The identifier bytes of an item as recorded in one tree.
 std::string Identifier(const Plan& plan, const Item& item, bool joliet) {
@@ -41,18 +41,14 @@ class DirectoryWriter {
   void Add(uint32_t sector, uint32_t bytes, const Timestamp& when,
            int gmt_offset, uint8_t flags, const char* id, size_t id_len) {
     const size_t length = RecordLength(id_len);
-    if (pos_ % kSectorSize + length > kSectorSize) {
-      pos_ = (pos_ / kSectorSize + 1) * kSectorSize;
-    }
-    uint8_t* r = extent_ + pos_;
-    r[0] = static_cast<uint8_t>(length);
-    disc::PutBoth32(r + 2, sector);
-    disc::PutBoth32(r + 10, bytes);
-    disc::PutDate7(r + 18, when, gmt_offset);
-    r[25] = flags;
-    disc::PutBoth16(r + 28, 1);
-    r[32] = static_cast<uint8_t>(id_len);
-    memcpy(r + 33, id, id_len);
+    pos_ = PlaceRecord(pos_, length);
+    disc::DirectoryRecordFields fields;
+    fields.extent = sector;
+    fields.data_length = bytes;
+    fields.date = when;
+    fields.gmt_offset_minutes = gmt_offset;
+    fields.flags = flags;
+    disc::PutDirectoryRecord(extent_ + pos_, fields, id, id_len);
     pos_ += length;
   }
 
@@ -89,7 +85,7 @@ void WriteTree(const Plan& plan, const ImageOptions& options, bool joliet,
                joliet ? parent.joliet_bytes : parent.iso_bytes,
                DirTime(plan, options, dir.parent), zone, kDirectoryFlag,
                &kParent, 1);
-    for (int index : joliet ? dir.joliet_order : dir.iso_order) {
+    for (int index : RecordOrder(dir, joliet)) {
       const Item& item = dir.items[index];
       const std::string id = Identifier(plan, item, joliet);
       const uint8_t hidden = item.node->hidden() ? kHiddenFlag : 0;
@@ -131,14 +127,16 @@ void WritePathTables(const Plan& plan, bool joliet, uint8_t* out) {
     const uint16_t parent_number =
         joliet ? parent.joliet_number : parent.iso_number;
     const size_t length = PathRecordLength(id.size());
-    for (uint8_t* r : {l, m}) {
-      r[0] = static_cast<uint8_t>(id.size());
-      memcpy(r + 8, id.data(), id.size());
+    auto* lr = reinterpret_cast<disc::PathTableRecordHead*>(l);
+    auto* mr = reinterpret_cast<disc::PathTableRecordHead*>(m);
+    for (disc::PathTableRecordHead* r : {lr, mr}) {
+      r->identifier_length = static_cast<uint8_t>(id.size());
+      memcpy(reinterpret_cast<uint8_t*>(r) + sizeof *r, id.data(), id.size());
     }
-    disc::PutLe32(l + 2, sector);
-    disc::PutLe16(l + 6, parent_number);
-    disc::PutBe32(m + 2, sector);
-    disc::PutBe16(m + 6, parent_number);
+    disc::PutLe32(lr->extent, sector);
+    disc::PutLe16(lr->parent_number, parent_number);
+    disc::PutBe32(mr->extent, sector);
+    disc::PutBe16(mr->parent_number, parent_number);
     l += length;
     m += length;
   }

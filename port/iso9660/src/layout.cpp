@@ -2,9 +2,7 @@
 // order, then a sector for everything.
 #include <algorithm>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "iso9660/names.h"
 #include "layout_plan.h"
@@ -13,82 +11,17 @@ namespace iso9660 {
 namespace plan {
 namespace {
 
-constexpr uint32_t kSectorSize = 2048;
-
-// Longest identifiers a 255-byte directory record carries, with room for
-// the version suffix and the pad byte.
-constexpr int kMaxIsoLength = 207;
-constexpr int kMaxJolietLength = 108;
-
-// Makes names unique within one directory by a decimal suffix on the base
-// name, cut so that the whole stays within max_length. Clashing names are
-// resolved in the order of their source names, so the same tree always
-// gives the same names; the next suffix per clashing name is remembered, so
-// that thousands of clashes stay linear.
-template <typename Str>
-class Uniquifier {
- public:
-  Uniquifier(size_t max_length, bool split_extension)
-      : max_length_(max_length), split_extension_(split_extension) {}
-
-  Str Take(const Str& wanted, bool is_directory) {
-    if (taken_.insert(wanted).second) return wanted;
-    size_t dot = Str::npos;
-    if (split_extension_ && !is_directory) dot = wanted.rfind('.');
-    const Str base = dot == Str::npos ? wanted : wanted.substr(0, dot);
-    Str ext = dot == Str::npos ? Str() : wanted.substr(dot);
-    unsigned& next = next_suffix_[wanted];
-    for (;;) {
-      const std::string digits = std::to_string(++next);
-      if (ext.size() + digits.size() + 1 > max_length_) {
-        ext.resize(max_length_ > digits.size() + 1
-                       ? max_length_ - digits.size() - 1
-                       : 0);
-      }
-      const size_t used = ext.size() + digits.size();
-      const size_t room = max_length_ > used ? max_length_ - used : 0;
-      Str candidate = base.substr(0, std::min(room, base.size()));
-      if constexpr (std::is_same<Str, std::u16string>::value) {
-        // Never leave half of a surrogate pair before the suffix.
-        if (!candidate.empty() && candidate.back() >= 0xD800 &&
-            candidate.back() <= 0xDBFF) {
-          candidate.pop_back();
-        }
-      }
-      for (char d : digits) candidate.push_back(static_cast<typename Str::value_type>(d));
-      candidate += ext;
-      if (taken_.insert(candidate).second) return candidate;
-    }
-  }
-
- private:
-  const size_t max_length_;
-  const bool split_extension_;
-  std::unordered_set<Str> taken_;
-  std::unordered_map<Str, unsigned> next_suffix_;
-};
-
 void NameItems(const ImageOptions& options, bool joliet, Dir* dir) {
-  std::vector<int> by_source(dir->items.size());
-  for (size_t i = 0; i < by_source.size(); ++i) by_source[i] = static_cast<int>(i);
-  std::sort(by_source.begin(), by_source.end(), [dir](int a, int b) {
-    return dir->items[a].node->name() < dir->items[b].node->name();
-  });
-  IsoNamePolicy iso = options.iso;
-  iso.max_length = std::min(std::max(iso.max_length, 3), kMaxIsoLength);
-  Uniquifier<std::string> iso_names(static_cast<size_t>(iso.max_length), true);
-  JolietOptions jol = options.joliet;
-  jol.max_length = std::min(std::max(jol.max_length, 8), kMaxJolietLength);
-  Uniquifier<std::u16string> joliet_names(static_cast<size_t>(jol.max_length),
-                                          true);
-  for (int index : by_source) {
-    Item& item = dir->items[index];
-    const bool is_dir = item.node->is_directory();
-    item.iso = iso_names.Take(IsoName(item.node->name(), is_dir, iso), is_dir);
-    if (joliet) {
-      item.joliet = joliet_names.Take(
-          JolietName(item.node->name(), is_dir, jol), is_dir);
-    }
+  std::vector<FolderEntryName> entries;
+  entries.reserve(dir->items.size());
+  for (const Item& item : dir->items) {
+    entries.push_back({item.node->name(), item.node->is_directory()});
+  }
+  std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
+  for (size_t i = 0; i < iso.size(); ++i) dir->items[i].iso = std::move(iso[i]);
+  if (joliet) {
+    std::vector<std::u16string> names = JolietFolderNames(entries, options.joliet);
+    for (size_t i = 0; i < names.size(); ++i) dir->items[i].joliet = std::move(names[i]);
   }
   dir->iso_order.resize(dir->items.size());
   for (size_t i = 0; i < dir->items.size(); ++i) dir->iso_order[i] = static_cast<int>(i);
@@ -117,22 +50,19 @@ std::vector<int> PathOrder(const Plan& plan, bool joliet) {
   return order;
 }
 
-// The extent size of a directory: records never cross a sector boundary.
+// The extent size of a directory: its records placed as the writer places
+// them, "." and ".." first.
 uint32_t DirectoryBytes(const Plan& plan, const Dir& dir, bool joliet) {
-  uint64_t pos = 0;
-  auto add = [&pos](size_t length) {
-    if (pos % kSectorSize + length > kSectorSize) {
-      pos = (pos / kSectorSize + 1) * kSectorSize;
-    }
-    pos += length;
-  };
-  add(34);
-  add(34);
-  for (const Item& item : dir.items) {
+  size_t end = 0;
+  auto add = [&end](size_t length) { end = PlaceRecord(end, length) + length; };
+  add(RecordLength(1));
+  add(RecordLength(1));
+  for (int index : RecordOrder(dir, joliet)) {
+    const Item& item = dir.items[index];
     add(RecordLength(joliet ? JolietIdentifierBytes(plan, item)
                             : IsoIdentifierBytes(plan, item)));
   }
-  return SectorsFor(pos) * kSectorSize;
+  return SectorsFor(end) * kSectorSize;
 }
 
 uint32_t PathTableBytes(const Plan& plan, bool joliet) {

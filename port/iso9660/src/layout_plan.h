@@ -12,8 +12,10 @@
 
 #include "iso9660/data_source.h"
 #include "iso9660/options.h"
+#include "iso9660/sector_size.h"
 #include "iso9660/status.h"
 #include "iso9660/tree.h"
+#include "on_disc.h"
 
 namespace iso9660 {
 namespace plan {
@@ -69,13 +71,27 @@ struct Plan {
 
 // Record sizes, shared by the sizing and the writing of directories.
 inline size_t RecordLength(size_t identifier_bytes) {
-  return 33 + identifier_bytes + (identifier_bytes % 2 == 0 ? 1 : 0);
+  return disc::DirectoryRecordLength(identifier_bytes);
 }
 inline size_t PathRecordLength(size_t identifier_bytes) {
-  return 8 + identifier_bytes + (identifier_bytes % 2);
+  return sizeof(disc::PathTableRecordHead) + identifier_bytes + (identifier_bytes % 2);
 }
 inline uint32_t SectorsFor(uint64_t bytes) {
-  return static_cast<uint32_t>((bytes + 2047) / 2048);
+  return static_cast<uint32_t>((bytes + kSectorSize - 1) / kSectorSize);
+}
+// Where a record of `length` bytes starts when the records before it end
+// at `end`. A record never crosses a sector boundary: one that does not fit
+// moves to the next sector. The sizing and the writing of a directory both
+// place records through this, in the same order (RecordOrder), so the
+// recorded size always covers the last record.
+inline size_t PlaceRecord(size_t end, size_t length) {
+  return end % kSectorSize + length > kSectorSize
+             ? (end / kSectorSize + 1) * kSectorSize
+             : end;
+}
+// The items of `dir` in the order their records take in one tree.
+inline const std::vector<int>& RecordOrder(const Dir& dir, bool joliet) {
+  return joliet ? dir.joliet_order : dir.iso_order;
 }
 // Bytes the recorded identifier of `item` takes in each tree.
 size_t IsoIdentifierBytes(const Plan& plan, const Item& item);

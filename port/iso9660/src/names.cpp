@@ -164,7 +164,7 @@ std::u16string JolietName(const std::string& source_name, bool is_directory,
   std::string cleaned;
   cleaned.reserve(source_name.size());
   for (char32_t c : DecodeUtf8(source_name)) {
-    AppendUtf8(JolietForbidden(c) ? U'_' : c, &cleaned);
+    AppendUtf8(JolietForbidden(c) || c >= 0x10000 ? U'_' : c, &cleaned);
   }
   std::u16string name = Utf8ToUtf16(cleaned);
   if (!is_directory && options.force_dot &&
@@ -179,11 +179,8 @@ std::u16string JolietName(const std::string& source_name, bool is_directory,
     ext = name.substr(dot);
   }
   std::u16string base = name.substr(0, name.size() - ext.size());
-  size_t keep = max_length - ext.size();
-  if (keep < base.size()) {
-    if (keep > 0 && IsHighSurrogate(base[keep - 1])) --keep;
-    base.resize(keep);
-  }
+  const size_t keep = max_length - ext.size();
+  if (keep < base.size()) base.resize(keep);
   return base + ext;
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "iso9660/names.h"
+#include "iso9660/sector_size.h"
 #include "name_fold.h"
 #include "on_disc.h"
 #include "path_parts.h"
@@ -13,7 +14,7 @@
 namespace iso9660 {
 namespace {
 
-constexpr uint32_t kSector = 2048;
+constexpr uint32_t kSector = kSectorSize;
 constexpr int kMaxDescriptors = 64;  // a set longer than this is hostile
 // Entries the listing cache holds at most: enough for every folder of a
 // large disc, too few for a hostile image to exhaust memory with.

@@ -1,5 +1,7 @@
 #include "iso9660/sector_source.h"
 
+#include "iso9660/sector_size.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -11,7 +13,7 @@
 namespace iso9660 {
 namespace {
 
-constexpr uint64_t kSectorBytes = 2048;
+constexpr uint64_t kSectorBytes = kSectorSize;
 
 Status OutOfRange() {
   return Status(StatusCode::kInvalidArgument, "sectors beyond the source");

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "iso9660/source_policy.h"
 #include "path_parts.h"
 
 namespace iso9660 {
@@ -41,14 +42,21 @@ Status AddOne(const std::string& path, const std::string& name, Node* into,
               const ScanOptions& options, Ancestors* ancestors, int depth,
               bool named = false) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
-    const int err = errno;
+  if (!options.follow_symlinks && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    return Status();
+  }
+  int err = 0;
+  SourceKind kind = ExamineSourcePath(path, &st, &err);
+  if (kind == SourceKind::kUnreadable) {
     return Status(err == ENOENT ? StatusCode::kNotFound : StatusCode::kIo,
                   "cannot stat " + path + ": " + strerror(err), err);
   }
-  if (S_ISLNK(st.st_mode)) {
-    if (!options.follow_symlinks) return Status();
-    if (stat(path.c_str(), &st) != 0) return Status();  // dangling: skipped
+  if (kind == SourceKind::kDirectory && ancestors->count({st.st_dev, st.st_ino}) != 0) {
+    kind = SourceKind::kLinkLoop;
+  }
+  if (!IsIncluded(kind)) {
+    if (options.left_out) options.left_out(path, kind);
+    return Status();
   }
   const bool hidden = name[0] == '.';
   if (hidden && !options.include_hidden && !named) return Status();
@@ -64,15 +72,11 @@ Status AddOne(const std::string& path, const std::string& name, Node* into,
                     "a file and a directory both named " + dir->Path());
     }
     const auto key = std::make_pair(st.st_dev, st.st_ino);
-    if (!ancestors->insert(key).second) {
-      return Status(StatusCode::kInvalidArgument,
-                    "directory loop through " + path);
-    }
+    ancestors->insert(key);
     status = ScanInto(path, dir, options, ancestors, depth + 1);
     ancestors->erase(key);
     return status;
   }
-  if (!S_ISREG(st.st_mode)) return Status();  // devices, pipes, sockets
   Node* file = into->AddFile(
       name, FileSource::WithSize(path, static_cast<uint64_t>(st.st_size)),
       MtimeOf(st), &status);

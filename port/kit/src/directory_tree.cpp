@@ -1,6 +1,7 @@
 #include "kit/directory_tree.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +10,12 @@
 #include <new>
 #include <utility>
 
+#include <iso9660/source_policy.h>
 #include <winapi/clock.h>
 #include <winapi/errors.h>
 #include <winapi/path.h>
+
+#include "skip_reason.h"
 
 namespace {
 
@@ -66,22 +70,29 @@ DirectoryTreeEntry* FolderIn(DirectoryTreeEntry* parent, const std::wstring& nam
   return parent->children.back().get();
 }
 
-// Walks one source folder. Entries that cannot be examined are left out;
-// folders already on the way down (a link to an ancestor) are not entered
-// twice, so a loop of links ends.
+// Walks one source folder by the rules of iso9660/source_policy.h: what
+// they leave out, and what cannot be listed or read, is recorded in the
+// tree's skips. Folders already on the way down (a link to an ancestor)
+// are never entered twice, so a loop of links ends.
 class Scanner {
  public:
-  explicit Scanner(DWORD flags) : flags_(flags) {}
+  Scanner(DWORD flags, DirectoryTree* tree) : flags_(flags), tree_(tree) {}
+
+  void Skip(const std::string& path, DWORD reason, int err = 0) {
+    tree_->AddSkip({winapi::PosixToWindowsPath(path), reason,
+                    err != 0 ? winapi::Win32FromErrno(err) : 0});
+  }
 
   void ScanFolder(const std::string& path, const struct stat& st,
                   DirectoryTreeEntry* into) {
     const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
-    if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) return;
     ancestors_.push_back(id);
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
     if (dir == nullptr) {
+      const int err = errno;
       if (fd >= 0) close(fd);
+      Skip(path, DT_SKIP_UNREADABLE, err);
       ancestors_.pop_back();
       return;
     }
@@ -90,14 +101,26 @@ class Scanner {
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
         continue;
       }
-      struct stat child_st;
-      if (fstatat(dirfd(dir), name, &child_st, 0) != 0) continue;
-      const bool is_dir = S_ISDIR(child_st.st_mode);
-      if (!is_dir && !S_ISREG(child_st.st_mode)) continue;  // no devices, fifos
-      if (is_dir && !(flags_ & DT_RECURSE)) continue;
       std::string child_path = path;
       if (child_path.empty() || child_path.back() != '/') child_path += '/';
       child_path += name;
+      struct stat child_st;
+      int err = 0;
+      iso9660::SourceKind kind = iso9660::ExamineSource(dirfd(dir), name, &child_st, &err);
+      if (kind == iso9660::SourceKind::kDirectory && IsAncestor(child_st)) {
+        kind = iso9660::SourceKind::kLinkLoop;
+      }
+      if (kind == iso9660::SourceKind::kFile &&
+          faccessat(dirfd(dir), name, R_OK, AT_EACCESS) != 0) {
+        err = errno;
+        kind = iso9660::SourceKind::kUnreadable;
+      }
+      const bool is_dir = kind == iso9660::SourceKind::kDirectory;
+      if (is_dir && !(flags_ & DT_RECURSE)) continue;
+      if (!iso9660::IsIncluded(kind)) {
+        Skip(child_path, kit::SkipReasonOf(kind), err);
+        continue;
+      }
       auto entry = MakeEntry(child_path, winapi::NameFromUtf8(name), child_st);
       if (!entry) continue;
       if (is_dir) ScanFolder(child_path, child_st, entry.get());
@@ -142,7 +165,13 @@ class Scanner {
     return !(flags_ & DT_HIDDEN) || !(flags_ & DT_SYSTEM) || (flags_ & DT_ARCHIVE_ONLY);
   }
 
+  bool IsAncestor(const struct stat& st) const {
+    return std::find(ancestors_.begin(), ancestors_.end(),
+                     std::make_pair(st.st_dev, st.st_ino)) != ancestors_.end();
+  }
+
   const DWORD flags_;
+  DirectoryTree* const tree_;
   std::vector<std::pair<dev_t, ino_t>> ancestors_;
 };
 
@@ -227,6 +256,29 @@ DirectoryTree::~DirectoryTree() {}
 void DirectoryTree::Merge(DirectoryTree* other) {
   if (other == nullptr || other == this) return;
   MergeChildren(&root_, &other->root_);
+  for (DirectoryTreeSkip& skip : other->skipped_) skipped_.push_back(std::move(skip));
+  other->skipped_.clear();
+}
+
+const wchar_t* DirectoryTreeSkipText(DWORD reason) {
+  switch (reason) {
+    case DT_SKIP_FIFO:
+      return L"a FIFO";
+    case DT_SKIP_SOCKET:
+      return L"a socket";
+    case DT_SKIP_DEVICE:
+      return L"a device";
+    case DT_SKIP_DANGLING_LINK:
+      return L"a link to nothing";
+    case DT_SKIP_LINK_LOOP:
+      return L"a link that loops back to a folder above it";
+    case DT_SKIP_KERNEL_FILE:
+      return L"a file the system makes up as it is read, of no known size";
+    case DT_SKIP_UNREADABLE:
+      return L"cannot be read";
+    default:
+      return L"";
+  }
 }
 
 uint64_t DirectoryTree::CountEntries() const { return Count(root_); }
@@ -246,8 +298,10 @@ DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
     return nullptr;
   }
   struct stat st;
-  if (stat(posix.c_str(), &st) != 0) {
-    winapi::SetLastErrorFromErrno();
+  int err = 0;
+  const iso9660::SourceKind kind = iso9660::ExamineSourcePath(posix, &st, &err);
+  if (kind == iso9660::SourceKind::kUnreadable || kind == iso9660::SourceKind::kDanglingLink) {
+    SetLastError(winapi::Win32FromErrno(err));
     return nullptr;
   }
   const bool is_dir = S_ISDIR(st.st_mode);
@@ -263,9 +317,13 @@ DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
     }
     DirectoryTreeEntry* at = &tree->root();
     for (const std::wstring& folder : folders) at = FolderIn(at, folder);
-    Scanner scanner(flags | (is_dir ? 0 : DT_RECURSE));
-    if (is_dir) {
+    Scanner scanner(flags | (is_dir ? 0 : DT_RECURSE), tree.get());
+    if (!iso9660::IsIncluded(kind)) {
+      scanner.Skip(posix, kit::SkipReasonOf(kind), err);
+    } else if (is_dir) {
       scanner.ScanFolder(posix, st, at);
+    } else if (access(posix.c_str(), R_OK) != 0) {
+      scanner.Skip(posix, DT_SKIP_UNREADABLE, errno);
     } else {
       const size_t slash = posix.find_last_of('/');
       const std::wstring name =

@@ -48,7 +48,7 @@ std::wstring Expand(const std::wstring& text) {
     const char* value =
         name.empty() ? nullptr : getenv(NameToUtf8(name).c_str());
     if (value) {
-      out += NameFromUtf8(value);
+      out += TextFromUtf8(value);
     } else {
       out.append(text, open, close - open + 1);
     }

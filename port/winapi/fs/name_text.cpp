@@ -15,6 +15,28 @@ namespace {
 
 constexpr uint32_t kEscapeBase = 0xDC00;
 
+// Characters a POSIX name may hold and a Windows name may not travel as the
+// private-use character U+F000 + their code, the convention of POSIX
+// layers on Windows, and turn back on the way out: every file stays
+// reachable under a name the Windows side accepts.
+constexpr uint32_t kPrivateBase = 0xF000;
+
+bool TravelsAsPrivate(uint32_t cp) {
+  switch (cp) {
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+    case '*':
+    case '?':
+    case ':':
+    case '\\':
+      return true;
+    default:
+      return cp >= 0x01 && cp < 0x20;
+  }
+}
+
 // The length of the valid UTF-8 sequence at `s` (0 when there is none).
 size_t ValidSequenceLength(std::string_view s, size_t i, uint32_t* cp) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -35,25 +57,30 @@ locale_t CaseLocale() {
   return locale;
 }
 
-}  // namespace
-
-std::wstring NameFromUtf8(std::string_view utf8) {
+// UTF-8 to wide text, each byte of an ill-formed sequence escaped on its
+// own; `name` also sends what Windows forbids in a name as private use.
+std::wstring FromUtf8(std::string_view utf8, bool name) {
   std::wstring out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     uint32_t cp = 0;
     size_t length = ValidSequenceLength(utf8, i, &cp);
     if (length == 0) {
-      out.push_back(static_cast<wchar_t>(kEscapeBase +
-                                         static_cast<unsigned char>(utf8[i])));
+      out.push_back(static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(utf8[i])));
       ++i;
     } else {
-      out.push_back(static_cast<wchar_t>(cp));
+      out.push_back(static_cast<wchar_t>(name && TravelsAsPrivate(cp) ? kPrivateBase + cp : cp));
       i += length;
     }
   }
   return out;
 }
+
+}  // namespace
+
+std::wstring TextFromUtf8(std::string_view utf8) { return FromUtf8(utf8, false); }
+
+std::wstring NameFromUtf8(std::string_view utf8) { return FromUtf8(utf8, true); }
 
 void AppendNameUtf8(std::wstring_view name, std::string* out) {
   // Every path that is opened comes through here, component by component,
@@ -70,6 +97,9 @@ void AppendNameUtf8(std::wstring_view name, std::string* out) {
     uint32_t cp = static_cast<uint32_t>(wc);
     if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
       out->push_back(static_cast<char>(cp - kEscapeBase));
+    } else if (cp >= kPrivateBase && cp < kPrivateBase + 0x80 &&
+               TravelsAsPrivate(cp - kPrivateBase)) {
+      out->push_back(static_cast<char>(cp - kPrivateBase));
     } else if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
       AppendUtf8(0xFFFD, out);
     } else {

@@ -226,6 +226,12 @@ struct OpenedEntry {
 DWORD CheckExistingEntry(const PosixStat& st, const OpenRequest& request,
                          bool truncating) {
   const DWORD flags = request.flags_and_attributes;
+  // FIFOs, sockets and devices are no Windows files: reading a FIFO would
+  // wait for a writer that may never come. Asking about one is harmless.
+  if (!S_ISDIR(st.mode) && !S_ISREG(st.mode) &&
+      ((request.access & (FILE_READ_DATA | kWriteAccess)) || truncating)) {
+    return ERROR_ACCESS_DENIED;
+  }
   if (S_ISDIR(st.mode)) {
     if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) ||
         (request.access & kWriteAccess) || truncating) {
@@ -318,7 +324,9 @@ bool PosixVolumeImpl::TryOpenAsSpelt(const std::string& posix,
       disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   const int open_flags = OpenFlagsForExisting(false, request, truncating);
   OpenedEntry entry;
-  entry.fd = open(posix.c_str(), open_flags);
+  // Not blocking: the name may be a FIFO, which CheckExistingEntry refuses
+  // once the descriptor tells what it is.
+  entry.fd = open(posix.c_str(), open_flags | O_NONBLOCK);
   // Missing as spelt (perhaps present in another case), a directory asked
   // for writing, a permission refused: the long way finds out which and
   // reports it as Windows would.
@@ -333,6 +341,7 @@ bool PosixVolumeImpl::TryOpenAsSpelt(const std::string& posix,
     close(entry.fd);
     return true;
   }
+  if (!(open_flags & O_PATH)) fcntl(entry.fd, F_SETFL, fcntl(entry.fd, F_GETFL) & ~O_NONBLOCK);
   entry.existed = true;
   entry.path_only = (open_flags & O_PATH) != 0;
   *error = AdoptOpenedEntry(entry, posix, request, result);

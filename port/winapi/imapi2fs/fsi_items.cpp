@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include <iso9660/source_policy.h>
 #include <winapi/clock.h>
 #include <winapi/com_object.h>
 #include <winapi/errors.h>
@@ -293,6 +294,12 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
       return HRESULT_FROM_WIN32(Win32FromErrno(errno));
     }
     if (!S_ISDIR(st.st_mode)) return IMAPI_E_NOT_DIR;
+    int examine_error = 0;
+    // A link to a folder that holds it would put the folder inside itself:
+    // left out, as every walk leaves it out (and the burn says so).
+    if (iso9660::ExamineSourcePath(posix, &st, &examine_error) == iso9660::SourceKind::kLinkLoop) {
+      return S_OK;
+    }
     while (posix.size() > 1 && posix.back() == '/') posix.pop_back();
     const bool with_base = includeBaseDirectory != VARIANT_FALSE;
     const std::wstring base = NameFromUtf8(BaseName(posix));

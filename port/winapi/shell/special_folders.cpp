@@ -25,7 +25,7 @@ DWORD CommonAppData(winapi::ParsedPath* out) {
   // so it is converted as it is rather than parsed the Windows way.
   const std::wstring windows = text[0] == '/'
                                    ? winapi::PosixToWindowsPath(text)
-                                   : winapi::NameFromUtf8(text);
+                                   : winapi::TextFromUtf8(text);
   const DWORD error = winapi::ParseWindowsPath(windows, out);
   if (error != ERROR_SUCCESS) return error;
   if (out->device) return ERROR_INVALID_NAME;

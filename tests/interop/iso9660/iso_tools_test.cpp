@@ -72,7 +72,6 @@ class ImageOnDisk : public ::testing::Test {
     options.iso.omit_version = true;
     options.iso.force_dot = true;
     options.joliet.max_length = 107;
-    options.joliet.force_dot = true;
     options.joliet.volume_id = "Backup 2026";
     options.creation_time = {1766000000, 0};
     options.modification_time = options.creation_time;
@@ -118,7 +117,7 @@ TEST_F(ImageOnDisk, IsoinfoListsBothTrees) {
   // isoinfo prints Joliet names in Latin-1, '_' for what Latin-1 lacks.
   for (const std::string& name :
        {kLongIso, kLongJoliet, std::string("\xDCn\xEF" "c\xF6" "d\xE9 ____.txt"),
-        std::string("README."),
+        std::string("README "),
         std::string("clash a.txt"), std::string("clash_a.txt"), std::string(".hidden"),
         std::string("bottom.txt"), std::string("empty dir")}) {
     EXPECT_TRUE(HasLine(joliet.out, name)) << name << "\n" << joliet.out;
@@ -175,9 +174,8 @@ TEST_F(ImageOnDisk, BsdtarExtractsEveryFileByteForByte) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(run.err.empty()) << run.err;
   for (const std::string& rel : files_) {
-    // Joliet names carry the forced dot: README is README. on the disc.
+    // Joliet names are the files' own: README stays README.
     std::string on_disc = out + "/" + rel;
-    if (rel.find('.') == std::string::npos) on_disc += ".";
     // libarchive keeps 103 characters of a Joliet name, not the 107 the
     // image carries (isoinfo above sees them all).
     if (rel == kLongJoliet) on_disc = out + "/" + rel.substr(0, 103);

@@ -115,7 +115,7 @@ TEST_F(BuilderInteropTest, IsoinfoListsBothTrees) {
   ProcessResult joliet = Run({Tool("isoinfo"), "-J", "-j", "iso8859-1", "-l", "-i", image});
   ASSERT_EQ(joliet.exit_code, 0) << joliet.err;
   std::set<std::string> names = IsoinfoNames(joliet.out);
-  for (const char* name : {"hello.txt", "README.", "abcdefghijklmnopqrstuvwxyz0123456789.data",
+  for (const char* name : {"hello.txt", "README", "abcdefghijklmnopqrstuvwxyz0123456789.data",
                            "Gr\xFC\xDF" "e.txt", "empty.txt", ".hidden", "emptydir", "deep.bin"}) {
     EXPECT_EQ(names.count(name), 1u) << name << "\n" << joliet.out;
   }
@@ -162,11 +162,8 @@ TEST_F(BuilderInteropTest, BsdtarExtractsEveryFileByteForByte) {
     // libarchive reads no more than 103 characters of a Joliet name (the
     // limit of mkisofs' long names); isoinfo shows the whole 107 above.
     if (path.size() > 103) continue;
-    // Joliet names of files without a dot carry a forced one.
-    std::string extracted = path;
-    if (extracted.substr(extracted.rfind('/') + 1).find('.') == std::string::npos) {
-      extracted += ".";
-    }
+    // Joliet names are the files' own, with no forced dot.
+    const std::string& extracted = path;
     ASSERT_TRUE(FileExists(dir_.File("out/" + extracted))) << extracted;
     EXPECT_EQ(ReadFileBytes(dir_.File("out/" + extracted)), bytes) << extracted;
   }

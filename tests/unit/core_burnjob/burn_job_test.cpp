@@ -2,7 +2,12 @@
 // builder and a back end that copies the image onto an emulated disc.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "job_fixture.h"
@@ -149,6 +154,61 @@ TEST_F(BurnJobTest, OnTheFlyFailureEndsInTheFailedState) {
   EXPECT_EQ(E_FAIL, writer_.Burn(Sources(), BurnDestinations(), L"", L"V"));
   EXPECT_EQ((Traces{"25/1@5", "25/4@7"}), events_.traces);
   EXPECT_EQ(7, OperationState());
+}
+
+// Before either method builds anything, every source the disc holds under
+// another name and every source left out is told to the host (its text in
+// the event) and to the log; the burn itself goes on.
+class ToldSourcesTest : public BurnJobTest, public ::testing::WithParamInterface<BYTE> {};
+
+TEST_P(ToldSourcesTest, RenamedAndLeftOutSourcesAreToldBeforeAnythingIsBuilt) {
+  WriteFileBytes(dir_.File("src/Photos/x;1"), "semicolon");
+  WriteFileBytes(dir_.File("src/Photos/x_1"), "underscore");
+  ASSERT_EQ(0, mkfifo(dir_.File("src/Photos/pipe").c_str(), 0644));
+  ASSERT_EQ(0, symlink("..", dir_.File("src/Photos/Sub/up").c_str()));
+  std::vector<std::pair<int, std::wstring>> expected = {
+      {qvlib::WRITER_EVENT_NAME_CHANGED,
+       L"\"" + Src("Photos\\x;1") + L"\" is written to the disc as \"\\Backup\\Photos\\x_11\""},
+      {qvlib::WRITER_EVENT_LEFT_OUT, L"\"" + Src("Photos\\pipe") + L"\" is left out: a FIFO"},
+      {qvlib::WRITER_EVENT_LEFT_OUT, L"\"" + Src("Photos\\Sub\\up") +
+                                         L"\" is left out: a link that loops back to a folder above it"},
+  };
+  writer_.m_nBurnMethod = GetParam();
+  std::vector<std::pair<int, std::wstring>> told;
+  events_.hook = [&told](int code, const qvlib::WriterEventInfo& info) {
+    if (code < qvlib::WRITER_EVENT_NAME_CHANGED || code > qvlib::WRITER_EVENT_SOURCE_UNREADABLE) {
+      return;
+    }
+    told.push_back({code, std::wstring(reinterpret_cast<const wchar_t*>(info.nCurrent),
+                                       static_cast<size_t>(info.nTotal))});
+  };
+  ASSERT_EQ(S_OK, writer_.Burn(Sources(), BurnDestinations(), L"", L"V"));
+  std::sort(told.begin(), told.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, told);
+  for (const auto& [code, text] : expected) EXPECT_EQ(1, log_.CountContaining(text)) << code;
+  ASSERT_EQ(1u, writer_.writes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMethods, ToldSourcesTest, ::testing::Values(0, 1));
+
+// A source that cannot be read fails the burn before anything is built or
+// written, naming it (the disc would not hold what was asked for).
+TEST_F(BurnJobTest, AnUnreadableSourceFailsTheBurnBeforeTheDiscIsTouched) {
+  // Run it as another user to see it: setpriv --reuid=65534 ...
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  WriteFileBytes(dir_.File("src/Photos/secret"), "locked");
+  ASSERT_EQ(0, chmod(dir_.File("src/Photos/secret").c_str(), 0));
+  for (BYTE method : {0, 1}) {
+    writer_.m_nBurnMethod = method;
+    writer_.writes.clear();
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED),
+              writer_.DoBurn(Sources(), BurnDestinations(), L"", L"V"));
+    EXPECT_TRUE(writer_.writes.empty());
+    EXPECT_FALSE(ImageExists());
+  }
+  EXPECT_LE(1, log_.CountContaining(L"\"" + Src("Photos\\secret") + L"\" cannot be read"));
+  chmod(dir_.File("src/Photos/secret").c_str(), 0644);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ inline iso9660::ImageOptions BuilderOptions() {
   o.iso.force_dot = true;
   o.joliet.enabled = true;
   o.joliet.max_length = 107;
-  o.joliet.force_dot = true;
+  o.joliet.force_dot = false;
   o.joliet.volume_id = "Vol Name";
   o.creation_time = At(1700000000);
   o.modification_time = At(1700000000);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "iso_fixture.h"
 
@@ -58,10 +60,39 @@ TEST(JolietNameTest, KeepsUnicodeAndCutsSafely) {
   const std::u16string cut = JolietName(long_name, false, options);
   EXPECT_EQ(cut.size(), 107u);
   EXPECT_EQ(cut.substr(103), u".txt");
-  // A character outside the BMP is a surrogate pair: never split.
+  // Characters outside the BMP would be surrogate pairs, over which
+  // readers drop whole folders: each becomes one '_'.
+  EXPECT_EQ(JolietName("a\xF0\x9F\x98\x80" "b\xF0\xA0\x80\x80" ".txt", false, options),
+            u"a_b_.txt");
   options.max_length = 8;
-  const std::u16string emoji = JolietName("abcdefg\xF0\x9F\x98\x80xyz", true, options);
-  EXPECT_EQ(emoji, u"abcdefg");
+  EXPECT_EQ(JolietName("abcdefg\xF0\x9F\x98\x80xyz", true, options), u"abcdefg_");
+}
+
+// A folder's names: a mapped name never takes the name another entry has
+// of its own, whatever the order the entries come in, and the result does
+// not depend on that order.
+TEST(FolderNamesTest, MappedNamesNeverTakeAnotherEntrysOwnName) {
+  iso9660::JolietOptions options;
+  options.max_length = 107;
+  const std::string long_a = std::string(120, 'a') + ".txt";
+  const std::string long_b = std::string(110, 'a') + std::string(10, 'b') + ".txt";
+  std::vector<iso9660::FolderEntryName> entries = {
+      {"x;1", false}, {"x_1", false}, {"x\xF0\x9F\x98\x80", false}, {"x_", false},
+      {long_a, false}, {long_b, false}, {"d;", true}, {"d_", false}};
+  std::vector<std::u16string> names = iso9660::JolietFolderNames(entries, options);
+  EXPECT_EQ(names[1], u"x_1");
+  EXPECT_EQ(names[3], u"x_");
+  EXPECT_EQ(names[7], u"d_");
+  const std::set<std::u16string> unique(names.begin(), names.end());
+  EXPECT_EQ(unique.size(), names.size());
+  for (const std::u16string& n : names) EXPECT_LE(n.size(), 107u);
+  EXPECT_EQ(names[4].substr(103), u".txt");
+  EXPECT_EQ(names[5].substr(names[5].size() - 4), u".txt");
+  // The same folder in the reverse order gets the same names.
+  std::vector<iso9660::FolderEntryName> reversed(entries.rbegin(), entries.rend());
+  std::vector<std::u16string> again = iso9660::JolietFolderNames(reversed, options);
+  std::reverse(again.begin(), again.end());
+  EXPECT_EQ(again, names);
 }
 
 TEST(NamesTest, Utf16RoundTripsAndReplacesBrokenText) {

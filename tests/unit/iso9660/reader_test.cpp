@@ -57,7 +57,11 @@ TEST(ReaderTest, LookupsMatchAsWindowsDoes) {
   isotest::AddBytes(docs, "README", "no dot");
   isotest::AddBytes(docs, "Straße.txt", "sharp s");
   isotest::AddBytes(docs, "ÉCOLE.txt", "accent");
-  auto reader = isotest::ReaderOf(isotest::AllBytes(isotest::Layout(tree, isotest::BuilderOptions())));
+  // As discs written before Joliet names kept their own form: README is
+  // recorded "README.", and a lookup must still find it.
+  iso9660::ImageOptions options = isotest::BuilderOptions();
+  options.joliet.force_dot = true;
+  auto reader = isotest::ReaderOf(isotest::AllBytes(isotest::Layout(tree, options)));
   ASSERT_TRUE(reader->volume().joliet);
   struct Case {
     const char* path;
@@ -208,7 +212,7 @@ TEST(ReaderTest, RoundTripOfADirectoryOnDisk) {
     return true;
   }).ok());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"Backup/src/.profile", "Backup/src/notes.",
+  EXPECT_EQ(files, (std::vector<std::string>{"Backup/src/.profile", "Backup/src/notes",
                                              "Backup/src/photos/2024/img one.jpg"}));
   EXPECT_EQ(isotest::FileBytes(reader.get(), "Backup/src/photos/2024/img one.jpg"),
             zztest::ReadFileBytes(dir.File("src/photos/2024/img one.jpg")));

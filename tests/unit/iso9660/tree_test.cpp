@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <map>
+#include <string>
 
 #include "iso_fixture.h"
 #include "test_support.h"
@@ -50,7 +57,7 @@ TEST(TreeTest, RefusesTakenAndInvalidNames) {
   EXPECT_NE(isotest::AddBytes(tree.root(), "a.txt", "again"), nullptr);
 }
 
-TEST(TreeTest, ScansFollowLinksButNotLoops) {
+TEST(TreeTest, ScansFollowLinksAndLeaveOutWhatADiscCannotHold) {
   zztest::TempDir dir;
   zztest::MakeDirs(dir.File("src/sub"));
   zztest::WriteFileBytes(dir.File("src/sub/f.txt"), "f");
@@ -70,11 +77,43 @@ TEST(TreeTest, ScansFollowLinksButNotLoops) {
   ASSERT_TRUE(iso9660::Tree::AddDirectoryContents(dir.File("src"), plain.root(), no_links).ok());
   EXPECT_EQ(plain.Lookup("link.txt"), nullptr);
 
-  // A link back up would recurse without end.
+  // Links back up, links to each other, and entries that cannot be opened
+  // without blocking are left out, each told once with its kind; the scan
+  // goes on with everything else.
   ASSERT_EQ(symlink(dir.File("src").c_str(), dir.File("src/sub/up").c_str()), 0);
+  ASSERT_EQ(symlink(".", dir.File("src/self").c_str()), 0);
+  ASSERT_EQ(symlink("ping", dir.File("src/pong").c_str()), 0);
+  ASSERT_EQ(symlink("pong", dir.File("src/ping").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.File("src/fifo").c_str(), 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sock_path = dir.File("src/sock");
+  ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+  memcpy(address.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::map<std::string, iso9660::SourceKind> told;
+  iso9660::ScanOptions telling;
+  telling.left_out = [&told](const std::string& path, iso9660::SourceKind kind) {
+    EXPECT_EQ(told.count(path), 0u) << path;
+    told[path.substr(path.rfind("src/") + 4)] = kind;
+  };
   iso9660::Tree looped;
-  EXPECT_EQ(iso9660::Tree::AddDirectoryContents(dir.File("src"), looped.root()).code(),
-            StatusCode::kInvalidArgument);
+  ASSERT_TRUE(iso9660::Tree::AddDirectoryContents(dir.File("src"), looped.root(), telling).ok());
+  close(sock);
+  const std::map<std::string, iso9660::SourceKind> expected = {
+      {"dangling", iso9660::SourceKind::kDanglingLink},
+      {"fifo", iso9660::SourceKind::kFifo},
+      {"ping", iso9660::SourceKind::kLinkLoop},
+      {"pong", iso9660::SourceKind::kLinkLoop},
+      {"self", iso9660::SourceKind::kLinkLoop},
+      {"sock", iso9660::SourceKind::kSocket},
+      {"sub/up", iso9660::SourceKind::kLinkLoop},
+  };
+  EXPECT_EQ(told, expected);
+  EXPECT_NE(looped.Lookup("sub/f.txt"), nullptr);
+  EXPECT_NE(looped.Lookup("link.txt"), nullptr);
+  EXPECT_EQ(looped.Lookup("sub/up"), nullptr);
   // Merging a folder into a tree that has a file of one of its names fails.
   iso9660::Tree clash;
   isotest::AddBytes(clash.root(), "sub", "a file");

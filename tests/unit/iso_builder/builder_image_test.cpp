@@ -96,12 +96,12 @@ TEST_F(BuilderImageTest, PrimaryTreeHasShortNamesWithoutVersions) {
   EXPECT_EQ(files.size(), 10u);
 }
 
-TEST_F(BuilderImageTest, JolietTreeKeepsLongAndNonAsciiNamesWithForcedDots) {
+TEST_F(BuilderImageTest, JolietTreeKeepsLongNonAsciiAndDotlessNames) {
   iso9660::VolumeInfo volume;
   auto entries = Entries(dir_.File("image.iso"), true, &volume);
   EXPECT_EQ(volume.volume_id, "My Disc Name 16c");
   for (const char* path : {"top.txt", "files/abcdefghijklmnopqrstuvwxyz0123456789.txt",
-                           "files/README.",
+                           "files/README",
                            "files/a+b.txt", "files/a_b.txt", "files/Grüße ü.txt",
                            "files/empty.txt", "files/.hidden", "files/emptydir",
                            "files/d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/deep.txt"}) {

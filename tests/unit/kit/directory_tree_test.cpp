@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,20 +145,41 @@ TEST_F(DirectoryTreeTest, MissingSourceGivesNoTree) {
   EXPECT_EQ(DirectoryTreeFromPathSpec(nullptr, L"\\", 0), nullptr);
 }
 
-TEST_F(DirectoryTreeTest, LinkLoopsEndAndOtherEntriesAreSkipped) {
+// Links are followed; what a disc cannot hold is left out and recorded
+// with its reason, and a link back up is never entered (nor kept as an
+// empty folder, which verification would then walk without end).
+TEST_F(DirectoryTreeTest, SpecialEntriesAndLinkLoopsAreLeftOutAndNamed) {
   ASSERT_EQ(symlink(dir_.File("src").c_str(), dir_.File("src/sub/loop").c_str()), 0);
+  ASSERT_EQ(symlink(".", dir_.File("src/self").c_str()), 0);
+  ASSERT_EQ(symlink("..", dir_.File("src/sub/up").c_str()), 0);
   ASSERT_EQ(symlink(dir_.File("gone").c_str(), dir_.File("src/dangling").c_str()), 0);
+  ASSERT_EQ(symlink("sub/c.txt", dir_.File("src/linked.txt").c_str()), 0);
   ASSERT_EQ(mkfifo(dir_.File("src/fifo").c_str(), 0644), 0);
+  // As /etc/mtab is: its size says 0, its reading gives the mount table.
+  ASSERT_EQ(symlink("/proc/self/mounts", dir_.File("src/mtab").c_str()), 0);
   DirectoryTree* tree = FromSource("src", L"\\", DT_RECURSE | DT_HIDDEN);
   ASSERT_NE(tree, nullptr);
   std::vector<std::string> listing = Listing(*tree);
-  // The loop is kept as an empty folder, never entered again.
-  EXPECT_EQ(std::count(listing.begin(), listing.end(), "sub/loop/"), 1);
-  for (const std::string& path : listing) {
-    EXPECT_EQ(path.find("sub/loop/sub"), std::string::npos) << path;
-    EXPECT_NE(path, "dangling");
-    EXPECT_NE(path, "fifo");
+  for (const char* gone : {"sub/loop/", "sub/up/", "self/", "dangling", "fifo", "mtab"}) {
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), gone), 0) << gone;
   }
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), "linked.txt"), 1);
+  std::map<std::wstring, DWORD> skipped;
+  for (const DirectoryTreeSkip& skip : tree->skipped()) skipped[skip.source] = skip.reason;
+  const std::map<std::wstring, DWORD> expected = {
+      {dir_.WinPath("src/dangling"), DT_SKIP_DANGLING_LINK},
+      {dir_.WinPath("src/fifo"), DT_SKIP_FIFO},
+      {dir_.WinPath("src/mtab"), DT_SKIP_KERNEL_FILE},
+      {dir_.WinPath("src/self"), DT_SKIP_LINK_LOOP},
+      {dir_.WinPath("src/sub/loop"), DT_SKIP_LINK_LOOP},
+      {dir_.WinPath("src/sub/up"), DT_SKIP_LINK_LOOP},
+  };
+  EXPECT_EQ(skipped, expected);
+  EXPECT_STREQ(DirectoryTreeSkipText(DT_SKIP_FIFO), L"a FIFO");
+  // Merging keeps what each tree left out.
+  DirectoryTree into;
+  ASSERT_TRUE(MergeDirectoryTree(&into, tree));
+  EXPECT_EQ(into.skipped().size(), expected.size());
   DestroyDirectoryTree(tree);
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -342,6 +345,42 @@ TEST(CheckSteps, NullDescriptors) {
   CQVVerif verif;
   EXPECT_EQ(E_INVALIDARG, verif.CheckFileCRC(nullptr));
   EXPECT_EQ(E_INVALIDARG, verif.CheckDirCRC(nullptr));
+}
+
+// Names a disc cannot hold are checked under the names the burn gave them,
+// and what a burn leaves out (a FIFO, a link to nothing, links back up) is
+// left out here too: the disc verifies, every burned file is checked, and
+// nothing is opened that would block.
+TEST_F(VerifTest, MappedNamesAreCheckedAndLeftOutEntriesPassedOver) {
+  const std::string long_name = std::string(120, 'l') + ".txt";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"odd/x;1", "semicolon"},        {"odd/x_1", "underscore"},
+      {"odd/" + long_name, "long"},    {"odd/smile \xF0\x9F\x98\x80.txt", "emoji"},
+      {"odd/deep/plain.txt", "plain"},
+  };
+  for (const auto& [path, bytes] : files) {
+    zztest::MakeDirs(dir_.File(path.substr(0, path.rfind('/'))));
+    zztest::WriteFileBytes(dir_.File(path), bytes);
+  }
+  ASSERT_EQ(0, mkfifo(dir_.File("odd/fifo").c_str(), 0644));
+  ASSERT_EQ(0, symlink("nowhere", dir_.File("odd/dangling").c_str()));
+  ASSERT_EQ(0, symlink(".", dir_.File("odd/self").c_str()));
+  ASSERT_EQ(0, symlink("..", dir_.File("odd/deep/up").c_str()));
+  const std::wstring odd = dir_.WinPath("odd");
+  Burn({{odd, L"\\odd"}});
+  mediumtest::ScopedDrives drives({mediumtest::DiscDrive(image_)});
+  Recorder recorder;
+  EXPECT_EQ(S_OK, Verify(&recorder, {odd}, {L"\\"}));
+  EXPECT_EQ(std::vector<Event>(), recorder.Errors());
+  EXPECT_EQ(static_cast<int>(files.size()), recorder.Count(VERIF_EVENT_FILE_OK));
+  EXPECT_EQ(static_cast<int>(files.size()), recorder.events.front().value);
+
+  // A mapped file whose data differs on the disc is still caught.
+  Scratch("/odd/x_11");
+  Recorder scratched;
+  EXPECT_EQ(E_FAIL, Verify(&scratched, {odd}, {L"\\"}));
+  EXPECT_EQ((std::vector<Event>{{VERIF_EVENT_FILE_ERROR, dir_.WinPath("odd/x;1"), 0}}),
+            scratched.Errors());
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <zarazod/qvposixpath.h>
 #include <winapi/path.h>
 
+#include <algorithm>
 #include <string>
 
 #include "fs_test_util.h"
@@ -187,6 +190,48 @@ TEST(PathMapping, IllFormedSequencesEscapeBytewise) {
     EXPECT_EQ(winapi::NameFromUtf8(c.bytes), c.name) << zztest::Utf8(c.name);
     EXPECT_EQ(winapi::NameToUtf8(c.name), c.bytes);
   }
+}
+
+// Characters Windows forbids in a name travel as U+F000 + their code, so a
+// Linux user's "a:b" can be listed, opened and written through the Windows
+// side; they turn back at the POSIX boundary, here and in the public
+// conversion hosts use.
+TEST(PathMapping, CharactersWindowsForbidsTravelAsPrivateUse) {
+  struct Case {
+    std::string posix;
+    std::wstring windows;
+  } cases[] = {
+      {"a:b", L"a\xF03A" L"b"},
+      {"x?1", L"x\xF03F" L"1"},
+      {"x*1", L"x\xF02A" L"1"},
+      {"\"q\"<>|", L"\xF022q\xF022\xF03C\xF03E\xF07C"},
+      {"back\\slash", L"back\xF05C" L"slash"},
+      {"tab\tbell\x07", L"tab\xF009" L"bell\xF007"},
+      {"plain;name.txt", L"plain;name.txt"},
+  };
+  zztest::TempDir dir;
+  for (const Case& c : cases) {
+    EXPECT_EQ(winapi::NameFromUtf8(c.posix), c.windows) << c.posix;
+    EXPECT_EQ(winapi::NameToUtf8(c.windows), c.posix) << c.posix;
+    const std::wstring path = dir.WinPath("") + L"\\" + c.windows;
+    EXPECT_EQ(qvlib::posixpath::ToWindows(dir.File(c.posix)), path) << c.posix;
+    EXPECT_EQ(qvlib::posixpath::ToPosix(path), dir.File(c.posix)) << c.posix;
+
+    fstest::ScopedHandle made = fstest::Open(path, GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_TRUE(made.valid()) << c.posix;
+    EXPECT_TRUE(zztest::FileExists(dir.File(c.posix))) << c.posix;
+  }
+  // Listed under the travelling name, and opened again by it.
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW((dir.WinPath("") + L"\\x*").c_str(), &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  std::vector<std::wstring> listed;
+  do {
+    listed.push_back(data.cFileName);
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"x\xF02A" L"1", L"x\xF03F" L"1"}));
 }
 
 TEST(PathMapping, FullPathNamesAreTextOnly) {

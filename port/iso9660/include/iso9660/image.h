@@ -20,12 +20,11 @@
 
 #include "iso9660/data_source.h"
 #include "iso9660/options.h"
+#include "iso9660/sector_size.h"
 #include "iso9660/status.h"
 #include "iso9660/tree.h"
 
 namespace iso9660 {
-
-constexpr uint32_t kSectorSize = 2048;
 
 // One file's data in the image.
 struct FileExtent {

@@ -7,12 +7,14 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "iso9660/data_source.h"
+#include "iso9660/source_policy.h"
 #include "iso9660/status.h"
 #include "iso9660/timestamp.h"
 
@@ -82,9 +84,12 @@ struct ScanOptions {
   // Names beginning with '.' are POSIX's hidden files; when included they
   // are flagged hidden in the image.
   bool include_hidden = true;
-  // Symbolic links are followed when true (to files and directories alike;
-  // a loop of links fails with kInvalidArgument), else skipped.
+  // Symbolic links are followed when true (to files and directories
+  // alike), else skipped.
   bool follow_symlinks = true;
+  // What source_policy.h leaves out (FIFOs, sockets, devices, links to
+  // nothing or to a folder above) is skipped and told here, when set.
+  std::function<void(const std::string& path, SourceKind kind)> left_out;
 };
 
 class Tree final {

@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,27 @@ struct DirectoryTreeEntry {
   DirectoryTreeEntry* Find(const std::wstring& child_name) const;
 };
 
+// Why a walk left a source out (DirectoryTreeSkip::reason).
+constexpr DWORD DT_SKIP_FIFO = 1;
+constexpr DWORD DT_SKIP_SOCKET = 2;
+constexpr DWORD DT_SKIP_DEVICE = 3;
+constexpr DWORD DT_SKIP_DANGLING_LINK = 4;  // the link leads nowhere
+constexpr DWORD DT_SKIP_LINK_LOOP = 5;      // back to a folder above, or in a circle
+constexpr DWORD DT_SKIP_KERNEL_FILE = 7;    // made up as read (/proc, /sys): size unknown
+// Not left out by choice: a folder that cannot be listed or a file that
+// cannot be read. A tree holding one must not be burned (`error` says why).
+constexpr DWORD DT_SKIP_UNREADABLE = 6;
+
+// One source the walk did not put in the tree.
+struct DirectoryTreeSkip {
+  std::wstring source;  // Windows path
+  DWORD reason = 0;     // DT_SKIP_...
+  DWORD error = 0;      // Win32 code, for DT_SKIP_UNREADABLE
+};
+
+// "a FIFO", "a link to nothing", ..., "" for an unknown reason.
+const wchar_t* DirectoryTreeSkipText(DWORD reason);
+
 class DirectoryTree {
  public:
   // An empty tree: a root folder and nothing in it.
@@ -58,8 +80,14 @@ class DirectoryTree {
   // Files and folders below the root, the root not counted.
   uint64_t CountEntries() const;
 
+  // What the walks that made this tree left out, in walk order; Merge
+  // appends the other tree's.
+  const std::vector<DirectoryTreeSkip>& skipped() const { return skipped_; }
+  void AddSkip(DirectoryTreeSkip skip) { skipped_.push_back(std::move(skip)); }
+
  private:
   DirectoryTreeEntry root_;
+  std::vector<DirectoryTreeSkip> skipped_;
 };
 
 // How DirectoryTreeFromPathSpec walks a source: which entries it takes.
@@ -74,10 +102,13 @@ constexpr DWORD DT_MIRROR_PATH = 0x10;
 // A one-entry tree for `source` (a Windows path) below `destination` (an
 // absolute folder inside the image, "\" first; empty or null for none): a
 // folder contributes its contents, a file itself. Sub-folders are entered
-// only with DT_RECURSE (without it a folder contributes its files). Entries
-// that cannot be listed or read are left out, as the system would skip them
-// in a copy. Null when the source does not exist or memory runs out; the
-// thread's last error says which.
+// only with DT_RECURSE (without it a folder contributes its files). Links
+// are followed; FIFOs, sockets, devices, links to nothing and links back
+// to a folder above are left out, and so are folders that cannot be listed
+// and files that cannot be read: each is recorded in skipped(), so that the
+// caller can name it (and refuse to burn an incomplete tree). Null when
+// the source does not exist or memory runs out; the thread's last error
+// says which.
 DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
                                          const wchar_t* destination,
                                          DWORD flags);

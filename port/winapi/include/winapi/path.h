@@ -93,8 +93,16 @@ std::wstring PosixToWindowsPath(std::string_view posix_path);
 // be read, which makes relative paths start at C:\).
 std::vector<std::wstring> WorkingDirectoryComponents();
 
-// UTF-8 (with the byte escapes above) <-> wide names.
+// UTF-8 (with the byte escapes above) <-> wide names. Characters a POSIX
+// name may hold and a Windows name may not (" < > | * ? : \ and controls)
+// travel as U+F000 + their code and turn back in NameToUtf8. A name that
+// reaches the Windows side with such a character itself (NameToUtf8 of a
+// typed "a:b") goes over unchanged: the path parser refuses it first.
 std::wstring NameFromUtf8(std::string_view utf8);
+// The same for a text that is already in Windows form (an environment
+// value such as C:\Data, a path with separators): byte escapes, no
+// private-use mapping.
+std::wstring TextFromUtf8(std::string_view utf8);
 std::string NameToUtf8(std::wstring_view name);
 // NameToUtf8(name) appended to `*out`.
 void AppendNameUtf8(std::wstring_view name, std::string* out);

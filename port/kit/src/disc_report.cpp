@@ -1,0 +1,48 @@
+#include "kit/disc_report.h"
+
+#include <iso9660/names.h>
+#include <iso9660/sector_size.h>
+#include <winapi/path.h>
+
+#include "disc_name_options.h"
+
+namespace {
+
+void Visit(const DirectoryTreeEntry& folder, const std::wstring& disc_folder,
+           DiscReport* report) {
+  std::vector<iso9660::FolderEntryName> names;
+  names.reserve(folder.children.size());
+  for (const auto& child : folder.children) {
+    names.push_back({winapi::NameToUtf8(child->name), child->directory});
+  }
+  const std::vector<std::u16string> disc =
+      iso9660::JolietFolderNames(names, kit::DiscNameOptions());
+  for (size_t i = 0; i < folder.children.size(); ++i) {
+    const DirectoryTreeEntry& child = *folder.children[i];
+    const std::wstring disc_name = winapi::NameFromUtf8(iso9660::Utf16ToUtf8(disc[i]));
+    const std::wstring disc_path = disc_folder + L"\\" + disc_name;
+    const std::wstring source =
+        child.source.empty() ? std::wstring() : winapi::PosixToWindowsPath(child.source);
+    if (disc_name != child.name) {
+      report->renamed.push_back({source.empty() ? disc_folder + L"\\" + child.name : source,
+                                 disc_path});
+    }
+    if (child.directory) {
+      Visit(child, disc_path, report);
+    } else {
+      report->file_bytes += child.size;
+      report->file_sectors += (child.size + iso9660::kSectorSize - 1) / iso9660::kSectorSize;
+      if (child.size >= report->largest_file) {
+        report->largest_file = child.size;
+        report->largest_source = source;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ReportDiscTree(const DirectoryTree& tree, DiscReport* report) {
+  *report = DiscReport();
+  Visit(tree.root(), L"", report);
+}
