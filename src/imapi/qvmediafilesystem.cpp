@@ -9,6 +9,9 @@
 
 #include <zarazod/qvlog.h>
 
+#include <kit/directory_tree.h>
+#include <kit/source_folder.h>
+
 #include "imapi/qvhresultname.h"
 
 namespace qvlib {
@@ -155,6 +158,18 @@ HRESULT Build(const std::vector<std::wstring>& sources,
     // A missing destination is the caller's fault; it must not read past
     // the list.
     const std::wstring destination = i < destinations.size() ? destinations[i] : std::wstring();
+
+    // What every walk of a burn leaves out (a FIFO, a file the kernel makes
+    // up as it is read, ...) stays off this disc too; the check before the
+    // burn has named it already.
+    std::vector<SourceFolderEntry> examined;
+    ExamineSourceEntries({fileName}, &examined);
+    if (examined.size() == 1 && examined[0].skip != 0 &&
+        examined[0].skip != DT_SKIP_UNREADABLE) {
+      log->LogInfo(L"CreateMediaFileSystem %s left out: %s", fileName.c_str(),
+                   DirectoryTreeSkipText(examined[0].skip));
+      continue;
+    }
 
     log->LogInfo(L"::GetFileAttributes(fileName.c_str());");
     const DWORD attributes = GetFileAttributesW(fileName.c_str());

@@ -95,6 +95,25 @@ TEST_F(MediaFileSystemTest, HiddenAndReadOnlyDirectoriesGoInAsDirectories) {
   EXPECT_EQ((Lines{".secret/", ".secret/s.txt=S", "locked/", "locked/l.txt=L"}), listing);
 }
 
+// A source named on its own that every walk leaves out stays off the disc
+// (the check before the burn names it), as in the image built from a file:
+// never an empty file in its place, never a build that waits on a FIFO.
+TEST_F(MediaFileSystemTest, SourcesTheWalksLeaveOutStayOffTheDisc) {
+  ASSERT_EQ(0, mkfifo(dir_.File("Data/pipe").c_str(), 0644));
+  ASSERT_EQ(0, symlink("nowhere", dir_.File("Data/dangling").c_str()));
+  std::vector<std::wstring> sources = {Win("Data/pipe"), Win("Data/dangling"),
+                                       Win("Data/report.txt")};
+  // A file the kernel makes up as it is read: size 0, content on reading.
+  struct stat kernel;
+  if (stat("/proc/self/mounts", &kernel) == 0 && kernel.st_size == 0) {
+    sources.push_back(L"C:\\proc\\self\\mounts");
+  }
+  HRESULT hr = E_FAIL;
+  const Lines listing = Build(sources, std::vector<std::wstring>(sources.size(), L"\\"), &hr);
+  EXPECT_EQ(S_OK, hr);
+  EXPECT_EQ((Lines{"report.txt=report"}), listing);
+}
+
 TEST_F(MediaFileSystemTest, FailuresEndTheBuild) {
   struct Case {
     const char* what;
