@@ -62,6 +62,27 @@ int NativeSource(IStream* stream, ComPtr<INativeFileStream>* keep) {
   return (*keep)->NativeReadDescriptor();
 }
 
+// The thread's error object after a failed Write: the drive's words, or
+// none, so that no earlier failure's words pass for this one's.
+void LeaveErrorInfo(const std::string& words) {
+  ComPtr<IErrorInfo> info;
+  if (!words.empty()) {
+    std::wstring text(words.size(), L'\0');
+    const int length = MultiByteToWideChar(
+        CP_UTF8, 0, words.data(), static_cast<int>(words.size()), &text[0],
+        static_cast<int>(text.size()));
+    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    ComPtr<ICreateErrorInfo> made;
+    if (!text.empty() && SUCCEEDED(CreateErrorInfo(made.GetAddressOf()))) {
+      made->SetGUID(IID_IDiscFormat2Data);
+      made->SetSource(const_cast<LPOLESTR>(L"IMAPI2.MsftDiscFormat2Data"));
+      made->SetDescription(&text[0]);
+      made.As(IID_IErrorInfo, &info);
+    }
+  }
+  SetErrorInfo(0, info.Get());
+}
+
 }  // namespace
 
 STDMETHODIMP DiscFormatData::Write(IStream* data) {
@@ -72,7 +93,12 @@ STDMETHODIMP DiscFormatData::Write(IStream* data) {
     writing_ = true;
     cancel_requested_ = false;
   }
-  const HRESULT hr = WriteStream(data);
+  std::unique_ptr<optical::DeviceSession> session;
+  const HRESULT hr = WriteStream(data, &session);
+  if (FAILED(hr)) {
+    LeaveErrorInfo(session ? session->failure_text() : std::string());
+  }
+  session.reset();
   std::lock_guard<std::mutex> hold(mutex_);
   writing_ = false;
   cancel_requested_ = false;
@@ -97,7 +123,8 @@ void DiscFormatData::Report(const WriteProgress& progress) {
   events_.FireDispatch(DISPID_DDISCFORMAT2DATAEVENTS_UPDATE, &params);
 }
 
-HRESULT DiscFormatData::WriteStream(IStream* data) {
+HRESULT DiscFormatData::WriteStream(
+    IStream* data, std::unique_ptr<optical::DeviceSession>* session_out) {
   HRESULT hr;
   std::shared_ptr<optical::Device> drive = RecorderDrive(&hr);
   if (!drive) return hr;
@@ -142,7 +169,7 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
 
   report(IMAPI_FORMAT2_DATA_WRITE_ACTION_VALIDATING_MEDIA);
   const optical::MediumInfo medium = drive->Medium();
-  std::unique_ptr<optical::DeviceSession> session;
+  std::unique_ptr<optical::DeviceSession>& session = *session_out;
   optical::WriteOptions options;
   options.overwrite = overwrite;
   options.close = close;

@@ -51,6 +51,15 @@ int ErrnoNamedIn(const std::string& text) {
   return 0;
 }
 
+// libburn's words for a failure, with the system's error behind it as
+// libburn itself would print it.
+std::string WithSystemError(const BurnFailure& failure) {
+  if (failure.text.empty() || failure.os_errno == 0) return failure.text;
+  char buffer[256];
+  return failure.text + " : " +
+         strerror_r(failure.os_errno, buffer, sizeof buffer);
+}
+
 void WaitUntilIdle(burn_drive* drive) {
   while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -97,6 +106,7 @@ class BurnSession final : public DeviceSession {
   }
   bool ended() const override { return ended_; }
   DWORD io_error() const override { return io_error_; }
+  std::string failure_text() const override { return failure_text_; }
 
   // libburn reads the data itself; blocks always come through WriteFilled.
   bool WriteFrom(int, uint64_t, size_t, DriveResult*) override {
@@ -190,6 +200,7 @@ class BurnSession final : public DeviceSession {
     const BurnFailure failure = DrainBurnMessages();
     device_->EndWrite();
     if (well || cancel) return DriveResult::kOk;
+    failure_text_ = WithSystemError(failure);
     const int os_errno = failure.os_errno != 0 ? failure.os_errno
                                                : ErrnoNamedIn(failure.text);
     if (os_errno != 0) {
@@ -209,6 +220,7 @@ class BurnSession final : public DeviceSession {
   bool partial_tail_ = false;
   bool ended_ = false;
   DWORD io_error_ = ERROR_SUCCESS;
+  std::string failure_text_;
   std::vector<unsigned char> block_;
 };
 

@@ -52,6 +52,9 @@ class DeviceSession {
   virtual DriveResult Abort() = 0;
   // The Win32 code behind a kIoError answer.
   virtual DWORD io_error() const = 0;
+  // The device's own words (UTF-8) for why the write failed, for the
+  // writer's caller; empty when it gave none.
+  virtual std::string failure_text() const { return std::string(); }
 };
 
 class Device {
