@@ -51,15 +51,6 @@ int ErrnoNamedIn(const std::string& text) {
   return 0;
 }
 
-// libburn's words for a failure, with the system's error behind it as
-// libburn itself would print it.
-std::string WithSystemError(const BurnFailure& failure) {
-  if (failure.text.empty() || failure.os_errno == 0) return failure.text;
-  char buffer[256];
-  return failure.text + " : " +
-         strerror_r(failure.os_errno, buffer, sizeof buffer);
-}
-
 void WaitUntilIdle(burn_drive* drive) {
   while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -200,7 +191,7 @@ class BurnSession final : public DeviceSession {
     const BurnFailure failure = DrainBurnMessages();
     device_->EndWrite();
     if (well || cancel) return DriveResult::kOk;
-    failure_text_ = WithSystemError(failure);
+    failure_text_ = failure.text;
     const int os_errno = failure.os_errno != 0 ? failure.os_errno
                                                : ErrnoNamedIn(failure.text);
     if (os_errno != 0) {
