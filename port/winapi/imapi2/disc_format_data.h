@@ -166,10 +166,9 @@ class DiscFormatData final : public DispatchImpl<IDiscFormat2Data>,
   HRESULT SetFlag(bool* flag, VARIANT_BOOL value);
   HRESULT GetFlag(const bool& flag, VARIANT_BOOL* value) const;
 
-  // Write's body (disc_format_data_write.cpp), with writing_ held; the
-  // drive's session, once begun, is left in *session.
-  HRESULT WriteStream(IStream* data,
-                      std::unique_ptr<optical::DeviceSession>* session);
+  // Write's body (disc_format_data_write.cpp), with writing_ held; on a
+  // failure, the drive's words for it are left in *words.
+  HRESULT WriteStream(IStream* data, std::string* words);
   // One Update to every sink.
   void Report(const WriteProgress& progress);
 

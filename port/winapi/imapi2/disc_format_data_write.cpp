@@ -93,12 +93,9 @@ STDMETHODIMP DiscFormatData::Write(IStream* data) {
     writing_ = true;
     cancel_requested_ = false;
   }
-  std::unique_ptr<optical::DeviceSession> session;
-  const HRESULT hr = WriteStream(data, &session);
-  if (FAILED(hr)) {
-    LeaveErrorInfo(session ? session->failure_text() : std::string());
-  }
-  session.reset();
+  std::string words;
+  const HRESULT hr = WriteStream(data, &words);
+  if (FAILED(hr)) LeaveErrorInfo(words);
   std::lock_guard<std::mutex> hold(mutex_);
   writing_ = false;
   cancel_requested_ = false;
@@ -123,8 +120,7 @@ void DiscFormatData::Report(const WriteProgress& progress) {
   events_.FireDispatch(DISPID_DDISCFORMAT2DATAEVENTS_UPDATE, &params);
 }
 
-HRESULT DiscFormatData::WriteStream(
-    IStream* data, std::unique_ptr<optical::DeviceSession>* session_out) {
+HRESULT DiscFormatData::WriteStream(IStream* data, std::string* words) {
   HRESULT hr;
   std::shared_ptr<optical::Device> drive = RecorderDrive(&hr);
   if (!drive) return hr;
@@ -169,7 +165,15 @@ HRESULT DiscFormatData::WriteStream(
 
   report(IMAPI_FORMAT2_DATA_WRITE_ACTION_VALIDATING_MEDIA);
   const optical::MediumInfo medium = drive->Medium();
-  std::unique_ptr<optical::DeviceSession>& session = *session_out;
+  std::unique_ptr<optical::DeviceSession> session;
+  // Whichever way the write fails from here, the drive may have said why.
+  struct Words {
+    std::string* out;
+    const std::unique_ptr<optical::DeviceSession>& session;
+    ~Words() {
+      if (session) *out = session->failure_text();
+    }
+  } failure_words{words, session};
   optical::WriteOptions options;
   options.overwrite = overwrite;
   options.close = close;
@@ -177,7 +181,10 @@ HRESULT DiscFormatData::WriteStream(
   // This object is not writing (Write checked), so the session is another
   // client's.
   if (begun == DriveResult::kSessionActive) return E_IMAPI_RECORDER_LOCKED;
-  if (begun != DriveResult::kOk) return FromDriveResult(begun);
+  if (begun != DriveResult::kOk) {
+    *words = drive->refusal_text();
+    return FromDriveResult(begun);
+  }
 
   // A blank medium of the kinds rewritten in place is formatted before its
   // first use.

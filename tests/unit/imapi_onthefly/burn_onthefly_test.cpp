@@ -131,6 +131,7 @@ TEST_F(BurnOnTheFlyTest, ADriveThatFillsUpGivesItsOwnWordsToTheFailureLine) {
   zztest::WriteFileBytes(dir_.File("Data/big.bin"), std::string(600 * 2048, 'x'));
   optical::DriveDescription full = optical::DescribeDrive(L'F', dir_.path());
   full.device = "stdio:/dev/full";
+  zztest::SharedDeviceTurn turn("/dev/full");
   Detect({full});
   testing::internal::CaptureStderr();
   EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL),

@@ -178,6 +178,7 @@ TEST_F(BurnTest, ADriveThatFillsUpGivesItsOwnWordsToTheFailureLine) {
   if (!optical::RealDrivesAvailable()) GTEST_SKIP() << "built without the real-drive backend";
   optical::DriveDescription full = optical::DescribeDrive(L'F', dir_.path());
   full.device = "stdio:/dev/full";
+  zztest::SharedDeviceTurn turn("/dev/full");
   Detect({full});
   CQVIMAPIWriter* writer = Writer();
   ASSERT_NE(nullptr, writer);

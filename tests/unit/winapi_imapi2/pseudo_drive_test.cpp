@@ -210,6 +210,7 @@ std::wstring TakenDescription() {
 }
 
 TEST_F(PseudoDriveTest, ADeviceThatFillsUpEndsTheWriteAsDiskFullAndStaysUsable) {
+  zztest::SharedDeviceTurn turn("/dev/full");
   Bind(L'H', "stdio:/dev/full");
   for (int attempt = 0; attempt < 2; ++attempt) {
     testing::internal::CaptureStderr();

@@ -264,6 +264,7 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
                                    std::unique_ptr<DeviceSession>* session) {
   std::lock_guard<std::mutex> hold(lock_);
   if (writing_) return DriveResult::kSessionActive;
+  refusal_text_.clear();
   if (sectors == 0) return DriveResult::kInvalidArgument;
   // libburn does not lock a pseudo-drive's file; this lock keeps two writers
   // (of this process or others) off it.
@@ -282,7 +283,10 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
   };
   std::unique_ptr<BurnGrab> grab;
   const DriveResult grabbed = GrabLocked(false, &grab);
-  if (grabbed != DriveResult::kOk) return fail(grabbed);
+  if (grabbed != DriveResult::kOk) {
+    refusal_text_ = grab_failure_;
+    return fail(grabbed);
+  }
   LookLocked(*grab);
   looked_ = true;
   looked_at_ = std::chrono::steady_clock::now();
@@ -332,7 +336,11 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
     burn_write_opts_free(opts);
     burn_disc_free(disc);
     close(feed[0]);
-    DrainBurnMessages();
+    const std::string failures = DrainBurnMessages().text;
+    refusal_text_ = reasons;
+    if (!failures.empty()) {
+      refusal_text_ += (refusal_text_.empty() ? "" : "; ") + failures;
+    }
     return fail(DriveResult::kMediumIncompatible);
   }
   // libburn starts its writing thread at once (the drive is no longer idle)
@@ -341,7 +349,7 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
   for (int tries = 0;; ++tries) {
     burn_disc_write(opts, disc);
     if (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) break;
-    DrainBurnMessages();
+    refusal_text_ = DrainBurnMessages().text;
     if (tries == kStartTries) {
       burn_write_opts_free(opts);
       burn_disc_free(disc);
@@ -356,6 +364,11 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
   session->reset(new BurnSession(shared_from_this(), std::move(grab), lock_fd,
                                  feed[0], disc, sectors));
   return DriveResult::kOk;
+}
+
+std::string BurnDevice::refusal_text() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return refusal_text_;
 }
 
 void BurnDevice::EndWrite() {
