@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include "core/qvimapimanager.h"
+#include "imapi/qverrordescription.h"
 #include "imapi/qvhresultname.h"
 
 namespace qvlib {
@@ -179,6 +180,10 @@ HRESULT CQVIMAPIWriter::DoBurnISOImage(const wchar_t* FileName,
       stream->Seek(start, STREAM_SEEK_SET, nullptr);
       hr = format->Write(stream);
     }
+    // Taken before anything else can touch the thread's error object.
+    const CQVString words =
+        FAILED(hr) ? TakeErrorDescription(format, IID_IDiscFormat2Data)
+                   : CQVString();
     log->LogInfo(L"Wait until mcn appears");
 
     if (FAILED(hr)) {
@@ -187,8 +192,9 @@ HRESULT CQVIMAPIWriter::DoBurnISOImage(const wchar_t* FileName,
         log->LogWarning(L"User Abort");
       } else {
         sendBurnPhase(WRITER_PHASE_FAILED);
-        log->LogWarning(L"IDiscFormat2Data->Write Failed- Error:0x%08x -\"%s\"",
-                        hr, GetHResultName(hr).GetString());
+        log->LogWarning(L"IDiscFormat2Data->Write Failed- Error:0x%08x -\"%s\"%s",
+                        hr, GetHResultName(hr).GetString(),
+                        DescriptionSuffix(words).GetString());
       }
       break;
     }

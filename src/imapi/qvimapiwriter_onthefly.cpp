@@ -7,6 +7,7 @@
 #include <atl/advise.h>
 
 #include "core/qvimapimanager.h"
+#include "imapi/qverrordescription.h"
 #include "imapi/qvhresultname.h"
 #include "imapi/qvmediafilesystem.h"
 
@@ -195,6 +196,10 @@ HRESULT CQVIMAPIWriter::DoBurnOnTheFly(const PathList& sources, const PathList& 
       pStream->Seek(start, STREAM_SEEK_SET, nullptr);
       hr = pIDiscFormat->Write(pStream);
     }
+    // Taken before anything else can touch the thread's error object.
+    const CQVString words =
+        FAILED(hr) ? TakeErrorDescription(pIDiscFormat, IID_IDiscFormat2Data)
+                   : CQVString();
 
     if (FAILED(hr)) {
       if (CheckAbort() == E_ABORT) {
@@ -202,8 +207,9 @@ HRESULT CQVIMAPIWriter::DoBurnOnTheFly(const PathList& sources, const PathList& 
         log->LogWarning(L"User Abort");
       } else {
         sendBurnPhase(WRITER_PHASE_FAILED);
-        log->LogWarning(L"IDiscFormat2Data->Write Failed- Error:0x%08x -\"%s\"", hr,
-                        GetHResultName(hr).GetString());
+        log->LogWarning(L"IDiscFormat2Data->Write Failed- Error:0x%08x -\"%s\"%s", hr,
+                        GetHResultName(hr).GetString(),
+                        DescriptionSuffix(words).GetString());
       }
       break;
     }

@@ -114,6 +114,8 @@ TEST_F(PseudoDriveToolTest, AFileSystemThatFillsUpFailsTheBurnAndTheDriveRecover
       Environment(), dir_.path());
   EXPECT_EQ(1, burn.exit_code) << burn.out << burn.err;
   EXPECT_FALSE(Contains(burn.out, "burned to G:")) << burn.out;
+  // libburn's words go to the log, never to the user's terminal.
+  EXPECT_FALSE(Contains(burn.err, "libburn") || Contains(burn.err, "write(2)")) << burn.err;
   EXPECT_LE(ReadFileBytes(dir_.File("g.iso")).size(), 1u << 20);
   // Part of a session is on it: not blank, and not passed off as whole.
   ProcessResult info = Run({"info", "--drive", "G"});

@@ -256,6 +256,16 @@ TEST_F(ToolTest, TrayCommandsReportWhatTheDriveDid) {
   }
 }
 
+TEST_F(ToolTest, CloseOnADriveThatCannotLoadLeavesAnOpenTrayToTheUser) {
+  ProcessResult open = Run({"close", "--drive", "E"}, "[E]\ncan_load = 0\ntray = open\n");
+  EXPECT_EQ(1, open.exit_code) << open.out;
+  EXPECT_EQ("zarazod: E: cannot close its tray by itself; push it in by hand\n", open.err);
+  EXPECT_EQ("", open.out);
+  ProcessResult shut = Run({"close", "--drive", "E"}, "[E]\ncan_load = 0\ntray = closed\n");
+  EXPECT_EQ(0, shut.exit_code) << shut.err;
+  EXPECT_EQ("E: tray closed, medium in\n", shut.out);
+}
+
 TEST_F(ToolTest, InfoDescribesOneWriter) {
   ProcessResult run = Run({"info", "--drive", "F"}, "[E]\n[F]\nmedium = 0x09\ncan_load = 0\n");
   ASSERT_EQ(0, run.exit_code) << run.err;

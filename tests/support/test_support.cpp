@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,22 @@ std::string ReadAllFromFd(int fd) {
 }
 
 }  // namespace
+
+SharedDeviceTurn::SharedDeviceTurn(const std::string& device) {
+  std::string name = device;
+  std::replace(name.begin(), name.end(), '/', '_');
+  // /tmp whatever $TMPDIR says: the device is the machine's.
+  fd_ = open(("/tmp/zarazod-tests-turn" + name + ".lock").c_str(),
+             O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ >= 0) {
+    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+SharedDeviceTurn::~SharedDeviceTurn() {
+  if (fd_ >= 0) close(fd_);
+}
 
 TempDir::TempDir() {
   const char* base = getenv("TMPDIR");

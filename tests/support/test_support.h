@@ -9,6 +9,21 @@
 
 namespace zztest {
 
+// This machine's turn at a device the tests share (stdio:/dev/full), held
+// while the object lives; it waits for the turn. The real-drive backend
+// keeps other writers off a pseudo-drive's device while it writes, so two
+// tests writing it at once would each find the other in its way.
+class SharedDeviceTurn {
+ public:
+  explicit SharedDeviceTurn(const std::string& device);
+  ~SharedDeviceTurn();
+  SharedDeviceTurn(const SharedDeviceTurn&) = delete;
+  SharedDeviceTurn& operator=(const SharedDeviceTurn&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // A fresh folder of its own under $TMPDIR (or /tmp), removed with all its
 // content when the object goes.
 class TempDir {

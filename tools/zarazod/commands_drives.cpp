@@ -204,6 +204,12 @@ int RunTray(Context& context) {
       if (tray != qvlib::QV_TRAY_CLOSED_EMPTY && tray != qvlib::QV_TRAY_CLOSED_LOADED) {
         return Fail(context, "closing the tray of " + drive, hr, kExitFailed);
       }
+      // Such a drive is sent nothing, and its open tray then answers as an
+      // empty closed one does: only a medium found proves the tray shut.
+      if (!writer->m_bCanLoadMedia && tray != 3) {
+        return Complain(context, drive + " cannot close its tray by itself; push it in by hand",
+                        kExitFailed);
+      }
       context.printer.Outcome("close", S_OK);
       context.printer.Say(drive + (tray == qvlib::QV_TRAY_CLOSED_LOADED ? " tray closed, medium in" : " tray closed, no medium"));
       return kExitOk;

@@ -140,12 +140,18 @@ STDMETHODIMP DiscFormatData::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<IDiscFormat2Data*>(this);
   } else if (IsEqualIID(riid, IID_IConnectionPointContainer)) {
     *ppv = static_cast<IConnectionPointContainer*>(this);
+  } else if (IsEqualIID(riid, IID_ISupportErrorInfo)) {
+    *ppv = static_cast<ISupportErrorInfo*>(this);
   } else {
     *ppv = nullptr;
     return E_NOINTERFACE;
   }
   AddRef();
   return S_OK;
+}
+
+STDMETHODIMP DiscFormatData::InterfaceSupportsErrorInfo(REFIID riid) {
+  return IsEqualIID(riid, IID_IDiscFormat2Data) ? S_OK : S_FALSE;
 }
 
 STDMETHODIMP_(ULONG) DiscFormatData::AddRef() { return references_.Increment(); }

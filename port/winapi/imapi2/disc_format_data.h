@@ -36,6 +36,11 @@
 //     disc is after an interrupted session.
 //  4. The medium is closed when ForceMediaToBeClosed is set, else left
 //     appendable.
+//
+// A failed Write leaves the thread's error object (ISupportErrorInfo, for
+// IDiscFormat2Data): the drive's own words for the failure as its
+// description when it gave any, none otherwise. The other members leave
+// the error object alone.
 #ifndef ZARAZOD_PORT_WINAPI_IMAPI2_DISC_FORMAT_DATA_H_
 #define ZARAZOD_PORT_WINAPI_IMAPI2_DISC_FORMAT_DATA_H_
 
@@ -58,7 +63,8 @@ namespace winapi {
 namespace imapi2 {
 
 class DiscFormatData final : public DispatchImpl<IDiscFormat2Data>,
-                             public IConnectionPointContainer {
+                             public IConnectionPointContainer,
+                             public ISupportErrorInfo {
  public:
   DiscFormatData();
 
@@ -70,6 +76,9 @@ class DiscFormatData final : public DispatchImpl<IDiscFormat2Data>,
   STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
   STDMETHODIMP FindConnectionPoint(REFIID riid,
                                    IConnectionPoint** ppCP) override;
+
+  // S_OK for IDiscFormat2Data (see Write), S_FALSE for the others.
+  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) override;
 
   // IDiscFormat2. A recorder of another implementation, or one not
   // initialised, is not supported (VARIANT_FALSE).
@@ -157,8 +166,9 @@ class DiscFormatData final : public DispatchImpl<IDiscFormat2Data>,
   HRESULT SetFlag(bool* flag, VARIANT_BOOL value);
   HRESULT GetFlag(const bool& flag, VARIANT_BOOL* value) const;
 
-  // Write's body (disc_format_data_write.cpp), with writing_ held.
-  HRESULT WriteStream(IStream* data);
+  // Write's body (disc_format_data_write.cpp), with writing_ held; on a
+  // failure, the drive's words for it are left in *words.
+  HRESULT WriteStream(IStream* data, std::string* words);
   // One Update to every sink.
   void Report(const WriteProgress& progress);
 

@@ -79,6 +79,27 @@ int BlockInOneFile(INativeExtentStream* extents, uint64_t offset, uint64_t size,
   return fd;
 }
 
+// The thread's error object after a failed Write: the drive's words, or
+// none, so that no earlier failure's words pass for this one's.
+void LeaveErrorInfo(const std::string& words) {
+  ComPtr<IErrorInfo> info;
+  if (!words.empty()) {
+    std::wstring text(words.size(), L'\0');
+    const int length = MultiByteToWideChar(
+        CP_UTF8, 0, words.data(), static_cast<int>(words.size()), &text[0],
+        static_cast<int>(text.size()));
+    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    ComPtr<ICreateErrorInfo> made;
+    if (!text.empty() && SUCCEEDED(CreateErrorInfo(made.GetAddressOf()))) {
+      made->SetGUID(IID_IDiscFormat2Data);
+      made->SetSource(const_cast<LPOLESTR>(L"IMAPI2.MsftDiscFormat2Data"));
+      made->SetDescription(&text[0]);
+      made.As(IID_IErrorInfo, &info);
+    }
+  }
+  SetErrorInfo(0, info.Get());
+}
+
 }  // namespace
 
 STDMETHODIMP DiscFormatData::Write(IStream* data) {
@@ -89,7 +110,9 @@ STDMETHODIMP DiscFormatData::Write(IStream* data) {
     writing_ = true;
     cancel_requested_ = false;
   }
-  const HRESULT hr = WriteStream(data);
+  std::string words;
+  const HRESULT hr = WriteStream(data, &words);
+  if (FAILED(hr)) LeaveErrorInfo(words);
   std::lock_guard<std::mutex> hold(mutex_);
   writing_ = false;
   cancel_requested_ = false;
@@ -114,7 +137,7 @@ void DiscFormatData::Report(const WriteProgress& progress) {
   events_.FireDispatch(DISPID_DDISCFORMAT2DATAEVENTS_UPDATE, &params);
 }
 
-HRESULT DiscFormatData::WriteStream(IStream* data) {
+HRESULT DiscFormatData::WriteStream(IStream* data, std::string* words) {
   HRESULT hr;
   std::shared_ptr<optical::Device> drive = RecorderDrive(&hr);
   if (!drive) return hr;
@@ -166,6 +189,14 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
   report(IMAPI_FORMAT2_DATA_WRITE_ACTION_VALIDATING_MEDIA);
   const optical::MediumInfo medium = drive->Medium();
   std::unique_ptr<optical::DeviceSession> session;
+  // Whichever way the write fails from here, the drive may have said why.
+  struct Words {
+    std::string* out;
+    const std::unique_ptr<optical::DeviceSession>& session;
+    ~Words() {
+      if (session) *out = session->failure_text();
+    }
+  } failure_words{words, session};
   optical::WriteOptions options;
   options.overwrite = overwrite;
   options.close = close;
@@ -173,7 +204,10 @@ HRESULT DiscFormatData::WriteStream(IStream* data) {
   // This object is not writing (Write checked), so the session is another
   // client's.
   if (begun == DriveResult::kSessionActive) return E_IMAPI_RECORDER_LOCKED;
-  if (begun != DriveResult::kOk) return FromDriveResult(begun);
+  if (begun != DriveResult::kOk) {
+    *words = drive->refusal_text();
+    return FromDriveResult(begun);
+  }
 
   // A blank medium of the kinds rewritten in place is formatted before its
   // first use.

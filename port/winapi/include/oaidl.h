@@ -312,6 +312,48 @@ struct ITypeLib : public IUnknown {
 };
 typedef ITypeLib* LPTYPELIB;
 
+// ---- Error information ------------------------------------------------------
+//
+// A failing call may leave words about its failure in the calling thread's
+// error object (SetErrorInfo); the caller takes them with GetErrorInfo when
+// the object says, through ISupportErrorInfo, that the interface it called
+// sets them.
+
+DEFINE_GUID(IID_IErrorInfo, 0x1CF2B120, 0x547D, 0x101B, 0x8E, 0x65, 0x08, 0x00,
+            0x2B, 0x2B, 0xD1, 0x19);
+DEFINE_GUID(IID_ICreateErrorInfo, 0x22F03340, 0x547D, 0x101B, 0x8E, 0x65,
+            0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19);
+DEFINE_GUID(IID_ISupportErrorInfo, 0xDF0B3D60, 0x548F, 0x101B, 0x8E, 0x65,
+            0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19);
+
+// The getters hand out copies (the caller frees each BSTR); a text never
+// set is a null BSTR.
+struct IErrorInfo : public IUnknown {
+  STDMETHOD(GetGUID)(GUID* pGUID) PURE;
+  STDMETHOD(GetSource)(BSTR* pBstrSource) PURE;
+  STDMETHOD(GetDescription)(BSTR* pBstrDescription) PURE;
+  STDMETHOD(GetHelpFile)(BSTR* pBstrHelpFile) PURE;
+  STDMETHOD(GetHelpContext)(DWORD* pdwHelpContext) PURE;
+};
+typedef IErrorInfo* LPERRORINFO;
+
+// The setters copy what they are given; null clears a text.
+struct ICreateErrorInfo : public IUnknown {
+  STDMETHOD(SetGUID)(REFGUID rguid) PURE;
+  STDMETHOD(SetSource)(LPOLESTR szSource) PURE;
+  STDMETHOD(SetDescription)(LPOLESTR szDescription) PURE;
+  STDMETHOD(SetHelpFile)(LPOLESTR szHelpFile) PURE;
+  STDMETHOD(SetHelpContext)(DWORD dwHelpContext) PURE;
+};
+typedef ICreateErrorInfo* LPCREATEERRORINFO;
+
+// S_OK when calls through riid set the thread's error object, S_FALSE
+// otherwise.
+struct ISupportErrorInfo : public IUnknown {
+  STDMETHOD(InterfaceSupportsErrorInfo)(REFIID riid) PURE;
+};
+typedef ISupportErrorInfo* LPSUPPORTERRORINFO;
+
 struct IEnumVARIANT : public IUnknown {
   STDMETHOD(Next)(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) PURE;
   STDMETHOD(Skip)(ULONG celt) PURE;

@@ -93,6 +93,17 @@ HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
 HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
 HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
 
+// ---- Error information --------------------------------------------------
+
+// A new, empty error object (it answers ICreateErrorInfo and IErrorInfo).
+HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo);
+// Makes perrinfo (AddRef'd; null: none) the calling thread's error object,
+// releasing the one before. dwReserved must be 0.
+HRESULT SetErrorInfo(ULONG dwReserved, IErrorInfo* perrinfo);
+// Hands the calling thread's error object to the caller and clears it:
+// S_OK, or S_FALSE and null when there is none. dwReserved must be 0.
+HRESULT GetErrorInfo(ULONG dwReserved, IErrorInfo** pperrinfo);
+
 #if defined(__cplusplus)
 }  // extern "C"
 #endif

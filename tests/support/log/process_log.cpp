@@ -63,4 +63,12 @@ int ProcessLogCapture::CountContaining(const std::wstring& text) const {
   return n;
 }
 
+std::vector<std::wstring> ProcessLogCapture::LinesContaining(const std::wstring& text) const {
+  std::vector<std::wstring> found;
+  for (const std::wstring& l : Lines()) {
+    if (l.find(text) != std::wstring::npos) found.push_back(l);
+  }
+  return found;
+}
+
 }  // namespace zztest

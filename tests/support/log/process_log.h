@@ -29,6 +29,8 @@ class ProcessLogCapture {
   int Count(const std::wstring& line) const;
   // How many lines contain `text`.
   int CountContaining(const std::wstring& text) const;
+  // The lines that contain `text`, in order.
+  std::vector<std::wstring> LinesContaining(const std::wstring& text) const;
 
  private:
   TempDir dir_;

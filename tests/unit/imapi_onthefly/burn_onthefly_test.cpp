@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <winapi/com_ptr.h>
+#include <winapi/optical/real_drives.h>
 
 #include "onthefly_fixture.h"
 
@@ -123,6 +124,25 @@ TEST_F(BurnOnTheFlyTest, FailuresBeforeAndDuringTheWrite) {
     }
     EXPECT_EQ(1, found);
   }
+}
+
+TEST_F(BurnOnTheFlyTest, ADriveThatFillsUpGivesItsOwnWordsToTheFailureLine) {
+  if (!optical::RealDrivesAvailable()) GTEST_SKIP() << "built without the real-drive backend";
+  zztest::WriteFileBytes(dir_.File("Data/big.bin"), std::string(600 * 2048, 'x'));
+  optical::DriveDescription full = optical::DescribeDrive(L'F', dir_.path());
+  full.device = "stdio:/dev/full";
+  zztest::SharedDeviceTurn turn("/dev/full");
+  Detect({full});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL),
+            Burn(Writer(), {Win("Data/big.bin")}, {L"\\"}));
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_EQ((Lines{"25/6"}), callback_.Codes({25}));
+  const std::vector<std::wstring> failures =
+      log_.LinesContaining(L"IDiscFormat2Data->Write Failed- Error:0x80070070");
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_NE(std::wstring::npos, failures[0].find(L"No space left on device"))
+      << zztest::Utf8(failures[0]);
 }
 
 TEST_F(BurnOnTheFlyTest, CancelIsAbortedOnlyWithTheAbortRequest) {

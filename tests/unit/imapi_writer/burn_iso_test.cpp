@@ -1,4 +1,6 @@
 // Writing an existing image file: progress, retries, failures and cancels.
+#include <winapi/optical/real_drives.h>
+
 #include "writer_fixture.h"
 
 namespace zzwriter {
@@ -167,8 +169,30 @@ TEST_F(BurnTest, MediumTooSmallFailsTheWrite) {
   EXPECT_EQ(E_IMAPI_DF2DATA_STREAM_TOO_LARGE_FOR_CURRENT_MEDIA,
             writer->DoBurnISOImage(image.c_str(), true));
   EXPECT_EQ((std::vector<std::string>{"35/0", "24/6"}), callback_.Codes());
-  EXPECT_EQ(1, log_.CountContaining(L"Warning: IDiscFormat2Data->Write Failed- "
-                                    L"Error:0xc0aa0404"));
+  // An emulated drive has no words of its own: the line keeps its form.
+  EXPECT_EQ(1, log_.Count(L"Warning: IDiscFormat2Data->Write Failed- Error:0xc0aa0404 -"
+                          L"\"E_IMAPI_DF2DATA_STREAM_TOO_LARGE_FOR_CURRENT_MEDIA\""));
+}
+
+TEST_F(BurnTest, ADriveThatFillsUpGivesItsOwnWordsToTheFailureLine) {
+  if (!optical::RealDrivesAvailable()) GTEST_SKIP() << "built without the real-drive backend";
+  optical::DriveDescription full = optical::DescribeDrive(L'F', dir_.path());
+  full.device = "stdio:/dev/full";
+  zztest::SharedDeviceTurn turn("/dev/full");
+  Detect({full});
+  CQVIMAPIWriter* writer = Writer();
+  ASSERT_NE(nullptr, writer);
+  const std::wstring image = Image(600);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), writer->DoBurnISOImage(image.c_str(), true));
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  const std::vector<std::wstring> failures =
+      log_.LinesContaining(L"IDiscFormat2Data->Write Failed- Error:0x80070070");
+  ASSERT_EQ(1u, failures.size());
+  // libburn's text, and the system's error it names.
+  for (const wchar_t* words : {L"write(2)", L"No space left on device"}) {
+    EXPECT_NE(std::wstring::npos, failures[0].find(words)) << zztest::Utf8(failures[0]);
+  }
 }
 
 TEST_F(BurnTest, CancelStopsTheWriteAtTheNextReport) {

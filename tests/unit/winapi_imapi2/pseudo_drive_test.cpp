@@ -196,14 +196,51 @@ TEST_F(PseudoDriveTest, CancelFromAHandlerOrAnotherThreadStopsTheWriteAndFreesTh
   }
 }
 
+// The thread's error object as a caller of Write takes it: its
+// description, or "(none)".
+std::wstring TakenDescription() {
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK) return L"(none)";
+  BSTR text = nullptr;
+  info->GetDescription(&text);
+  std::wstring description = text != nullptr ? text : L"";
+  SysFreeString(text);
+  info->Release();
+  return description;
+}
+
 TEST_F(PseudoDriveTest, ADeviceThatFillsUpEndsTheWriteAsDiskFullAndStaysUsable) {
+  zztest::SharedDeviceTurn turn("/dev/full");
   Bind(L'H', "stdio:/dev/full");
   for (int attempt = 0; attempt < 2; ++attempt) {
+    testing::internal::CaptureStderr();
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), Write(VolumeBytes(1 << 20)));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
     for (const Report& r : sink_->reports) {
       EXPECT_NE(IMAPI_FORMAT2_DATA_WRITE_ACTION_COMPLETED, r.action);
     }
+    // libburn's own words for it reach the caller, once.
+    const std::wstring words = TakenDescription();
+    EXPECT_NE(std::wstring::npos, words.find(L"No space left on device")) << std::string(words.begin(), words.end());
+    EXPECT_EQ(L"(none)", TakenDescription());
   }
+  ComPtr<ISupportErrorInfo> support;
+  ASSERT_EQ(S_OK, format_.As(IID_ISupportErrorInfo, &support));
+  EXPECT_EQ(S_OK, support->InterfaceSupportsErrorInfo(IID_IDiscFormat2Data));
+  EXPECT_EQ(S_FALSE, support->InterfaceSupportsErrorInfo(IID_IDispatch));
+}
+
+TEST_F(PseudoDriveTest, AFailureWithoutTheDrivesWordsLeavesNoEarlierWords) {
+  ComPtr<ICreateErrorInfo> made;
+  ASSERT_EQ(S_OK, CreateErrorInfo(made.GetAddressOf()));
+  made->SetDescription(const_cast<LPOLESTR>(L"an earlier failure"));
+  ComPtr<IErrorInfo> earlier;
+  ASSERT_EQ(S_OK, made.As(IID_IErrorInfo, &earlier));
+  SetErrorInfo(0, earlier.Get());
+  // A cancel is the writer's own doing: the drive has nothing to say.
+  sink_->on_update = [this](const Report&, IDispatch*) { format_->CancelWrite(); };
+  EXPECT_EQ(E_IMAPI_REQUEST_CANCELLED, Write(VolumeBytes(1 << 20)));
+  EXPECT_EQ(L"(none)", TakenDescription());
 }
 
 TEST_F(PseudoDriveTest, ADriveAnotherWriterHoldsAnswersLocked) {

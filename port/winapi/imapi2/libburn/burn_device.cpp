@@ -183,7 +183,7 @@ DriveResult BurnDevice::GrabLocked(bool load,
     got = burn_drive_scan_and_grab(&infos, const_cast<char*>(address_.c_str()),
                                    load ? 1 : 0);
   }
-  DrainBurnMessages();
+  grab_failure_ = DrainBurnMessages().text;
   if (got == 1 && infos != nullptr) {
     grab->reset(new BurnGrab(infos, infos[0].drive));
     return DriveResult::kOk;

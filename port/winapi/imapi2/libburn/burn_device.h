@@ -103,6 +103,9 @@ class BurnDevice final : public Device,
   // from the stream the session feeds it.
   DriveResult BeginWrite(uint64_t sectors, const WriteOptions& options,
                          std::unique_ptr<DeviceSession>* session) override;
+  // libburn's failures behind the last refusal (the grab's, or the write
+  // type it found none of).
+  std::string refusal_text() const override;
   DriveResult ReadSectors(uint64_t lba, uint32_t count, void* buffer,
                           DWORD* io_error) const override;
 
@@ -111,7 +114,8 @@ class BurnDevice final : public Device,
   void EndWrite();
 
  private:
-  // Grabs the drive; `load` closes an open tray first.
+  // Grabs the drive; `load` closes an open tray first. libburn's failures
+  // on the way are left in grab_failure_.
   DriveResult GrabLocked(bool load, std::unique_ptr<BurnGrab>* grab) const;
   // Identity and medium from a grabbed drive.
   void LookLocked(const BurnGrab& grab) const;
@@ -133,6 +137,8 @@ class BurnDevice final : public Device,
   mutable std::vector<Profile> profiles_;
   mutable MediumInfo medium_;
   mutable bool looked_ = false;
+  mutable std::string grab_failure_;
+  std::string refusal_text_;
   mutable std::chrono::steady_clock::time_point looked_at_;
   // Ends of writes in this process: part of the medium's generation.
   uint64_t writes_ = 0;

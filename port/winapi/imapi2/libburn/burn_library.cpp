@@ -44,8 +44,8 @@ bool StartBurnLibrary() {
 }
 
 BurnFailure DrainBurnMessages() {
-  BurnFailure last_error;
-  if (!StartBurnLibrary()) return last_error;
+  BurnFailure failure;
+  if (!StartBurnLibrary()) return failure;
   int code = 0;
   int os_errno = 0;
   char text[BURN_MSGS_MESSAGE_LEN];
@@ -53,10 +53,19 @@ BurnFailure DrainBurnMessages() {
   while (burn_msgs_obtain(const_cast<char*>("ALL"), &code, text, &os_errno,
                           severity) == 1) {
     if (!IsFailure(severity)) continue;
-    last_error.text = text;
-    last_error.os_errno = os_errno;
+    std::string words = text;
+    if (os_errno != 0) {
+      char buffer[256];
+      words += " : ";
+      words += strerror_r(os_errno, buffer, sizeof buffer);
+      failure.os_errno = os_errno;
+    }
+    // libburn repeats a failure for every block it could not write.
+    if (failure.text.find(words) != std::string::npos) continue;
+    if (!failure.text.empty()) failure.text += "; ";
+    failure.text += words;
   }
-  return last_error;
+  return failure;
 }
 
 }  // namespace optical

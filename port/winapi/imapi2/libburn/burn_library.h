@@ -18,15 +18,19 @@ bool StartBurnLibrary();
 // two threads at once.
 std::mutex& BurnDriveListLock();
 
-// The last error among drained messages.
+// The failures among drained messages.
 struct BurnFailure {
-  std::string text;  // empty when none
-  int os_errno = 0;  // the system's error behind it, 0 when none
+  // Their texts in order, each once, joined by "; ", each with the text of
+  // the system's error it names (" : No space left on device"); empty when
+  // there were none.
+  std::string text;
+  int os_errno = 0;  // the last system error among them, 0 when none
 };
 
-// Empties libburn's message queue (libburn is told never to print) and
-// returns the last error among the messages, so that a failure can be
-// named.
+// Empties libburn's message queue (libburn is told never to print, and
+// queues only failures) and returns the failures, so that a failure can be
+// named. The queue is the process's: a drain elsewhere meanwhile takes
+// what it holds.
 BurnFailure DrainBurnMessages();
 
 }  // namespace optical

@@ -97,6 +97,7 @@ class BurnSession final : public DeviceSession {
   }
   bool ended() const override { return ended_; }
   DWORD io_error() const override { return io_error_; }
+  std::string failure_text() const override { return failure_text_; }
 
   // libburn reads the data itself; blocks always come through WriteFilled.
   bool WriteFrom(int, uint64_t, size_t, DriveResult*) override {
@@ -191,6 +192,7 @@ class BurnSession final : public DeviceSession {
     const BurnFailure failure = DrainBurnMessages();
     device_->EndWrite();
     if (well || cancel) return DriveResult::kOk;
+    failure_text_ = failure.text;
     const int os_errno = failure.os_errno != 0 ? failure.os_errno
                                                : ErrnoNamedIn(failure.text);
     if (os_errno != 0) {
@@ -210,6 +212,7 @@ class BurnSession final : public DeviceSession {
   bool partial_tail_ = false;
   bool ended_ = false;
   DWORD io_error_ = ERROR_SUCCESS;
+  std::string failure_text_;
   std::vector<unsigned char> block_;
 };
 
@@ -262,6 +265,7 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
                                    std::unique_ptr<DeviceSession>* session) {
   std::lock_guard<std::mutex> hold(lock_);
   if (writing_) return DriveResult::kSessionActive;
+  refusal_text_.clear();
   if (sectors == 0) return DriveResult::kInvalidArgument;
   // libburn does not lock a pseudo-drive's file; this lock keeps two writers
   // (of this process or others) off it.
@@ -280,7 +284,10 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
   };
   std::unique_ptr<BurnGrab> grab;
   const DriveResult grabbed = GrabLocked(false, &grab);
-  if (grabbed != DriveResult::kOk) return fail(grabbed);
+  if (grabbed != DriveResult::kOk) {
+    refusal_text_ = grab_failure_;
+    return fail(grabbed);
+  }
   LookLocked(*grab);
   looked_ = true;
   looked_at_ = std::chrono::steady_clock::now();
@@ -330,7 +337,11 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
     burn_write_opts_free(opts);
     burn_disc_free(disc);
     close(feed[0]);
-    DrainBurnMessages();
+    const std::string failures = DrainBurnMessages().text;
+    refusal_text_ = reasons;
+    if (!failures.empty()) {
+      refusal_text_ += (refusal_text_.empty() ? "" : "; ") + failures;
+    }
     return fail(DriveResult::kMediumIncompatible);
   }
   // libburn starts its writing thread at once (the drive is no longer idle)
@@ -339,7 +350,7 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
   for (int tries = 0;; ++tries) {
     burn_disc_write(opts, disc);
     if (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) break;
-    DrainBurnMessages();
+    refusal_text_ = DrainBurnMessages().text;
     if (tries == kStartTries) {
       burn_write_opts_free(opts);
       burn_disc_free(disc);
@@ -354,6 +365,11 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
   session->reset(new BurnSession(shared_from_this(), std::move(grab), lock_fd,
                                  feed[0], disc, sectors));
   return DriveResult::kOk;
+}
+
+std::string BurnDevice::refusal_text() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return refusal_text_;
 }
 
 void BurnDevice::EndWrite() {

@@ -54,6 +54,9 @@ class DeviceSession {
   virtual DriveResult Abort() = 0;
   // The Win32 code behind a kIoError answer.
   virtual DWORD io_error() const = 0;
+  // The device's own words (UTF-8) for why the write failed, for the
+  // writer's caller; empty when it gave none.
+  virtual std::string failure_text() const { return std::string(); }
 };
 
 class Device {
@@ -93,6 +96,9 @@ class Device {
   // Drive::BeginWrite's checks and answers.
   virtual DriveResult BeginWrite(uint64_t sectors, const WriteOptions& options,
                                  std::unique_ptr<DeviceSession>* session) = 0;
+  // The device's own words (UTF-8) for why its last BeginWrite refused, for
+  // the writer's caller; empty when it gave none.
+  virtual std::string refusal_text() const { return std::string(); }
   // Drive::ReadSectors.
   virtual DriveResult ReadSectors(uint64_t lba, uint32_t count, void* buffer,
                                   DWORD* io_error = nullptr) const = 0;
