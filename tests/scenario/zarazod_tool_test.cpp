@@ -533,6 +533,35 @@ TEST_P(ToolOddTreeTest, RenamedAndLeftOutEntriesAreSummedUp) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, ToolOddTreeTest, ::testing::Values("image", "fly"));
 
+// A source that cannot be read, a file or a folder that cannot be listed,
+// ends the burn with 1 before the medium is touched, naming the source and
+// why. Root reads everything, so as root the tool runs as a user whom the
+// permissions stop.
+TEST_P(ToolOddTreeTest, AnUnreadableSourceExitsOneNamingItAndLeavesTheMediumBlank) {
+  MakeSources();
+  WriteFileBytes(dir_.File("src/secret"), "locked");
+  MakeDirs(dir_.File("src/locked"));
+  WriteFileBytes(dir_.File("src/locked/inside.txt"), "unseen");
+  if (const std::string why = HandOverToUnprivileged(dir_.path()); !why.empty()) {
+    GTEST_SKIP() << "no permission denial to meet: " << why;
+  }
+  for (const char* unreadable : {"src/secret", "src/locked"}) {
+    ASSERT_EQ(0, chmod(dir_.File(unreadable).c_str(), 0));
+    ProcessResult run = Run({"--emulate", "dvd-r:disc.iso", "burn", "--method", GetParam(), "src"},
+                            "", true, /*unprivileged=*/true);
+    EXPECT_EQ(1, run.exit_code) << unreadable << "\n" << run.out << run.err;
+    EXPECT_NE(std::string::npos,
+              run.err.find("zarazod: \"" + Utf8(dir_.WinPath(unreadable)) +
+                           "\" cannot be read: Access is not allowed. (system error 5)\n"))
+        << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("zarazod: the DVD-R in E: is still blank\n"))
+        << run.err;
+    EXPECT_EQ(std::string::npos, run.out.find("writing")) << run.out;
+    EXPECT_EQ("", ImageBytes(dir_.File("disc.iso"))) << unreadable;
+    chmod(dir_.File(unreadable).c_str(), 0755);
+  }
+}
+
 // Sources too large for the disc are refused before anything is built, in
 // words with the sizes: more data than the medium has free, and a file of
 // 4 GiB or more (sparse files: nothing is read to find out).
