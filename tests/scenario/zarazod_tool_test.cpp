@@ -1,6 +1,6 @@
 // The zarazod command-line host, run as a user runs it, on emulated drives:
 // what each command prints, its exit status, and what ends up on the disc
-// as an independent reader (bsdtar) sees it.
+// as independent readers (bsdtar, xorriso, 7z, libcdio's iso-info) see it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,11 +55,13 @@ class ToolTest : public ::testing::Test {
 
   // Runs the tool in the test's folder on the virtual clock; `drives_ini`
   // (when given) becomes the ZARAZOD_DRIVES file.
+  // With `unprivileged`, a test running as root runs the tool as
+  // kUnprivilegedUser, whom permissions stop.
   ProcessResult Run(const std::vector<std::string>& args, const std::string& drives_ini = "",
-                    bool virtual_clock = true) {
+                    bool virtual_clock = true, bool unprivileged = false) {
     std::vector<std::string> argv = {tool_};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv, Environment(drives_ini, virtual_clock), dir_.path());
+    return RunProcess(argv, Environment(drives_ini, virtual_clock), dir_.path(), unprivileged);
   }
 
   std::vector<std::string> Environment(const std::string& drives_ini, bool virtual_clock) {
@@ -84,13 +87,22 @@ class ToolTest : public ::testing::Test {
     WriteFileBytes(dir_.File("top.txt"), "top\n");
   }
 
-  // Path on the disc -> bytes, for every file of the image, as bsdtar
-  // extracts it.
-  std::map<std::string, std::string> DiscFiles(const std::string& image) {
+  // Path on the disc -> bytes, for every file of the image, as `reader`
+  // (bsdtar, xorriso or 7z) extracts it.
+  std::map<std::string, std::string> DiscFiles(const std::string& image,
+                                               const std::string& reader = "bsdtar") {
     std::string out = dir_.File("extracted");
-    RunProcess({"/bin/sh", "-c", "rm -rf '" + out + "' && mkdir '" + out + "'"});
-    ProcessResult tar = RunProcess({"/usr/bin/bsdtar", "xf", image, "-C", out});
-    EXPECT_EQ(0, tar.exit_code) << tar.err;
+    // Readers may extract the disc's folders read-only.
+    RunProcess({"/bin/sh", "-c",
+                "chmod -R u+rwX '" + out + "' 2>/dev/null; rm -rf '" + out + "' && mkdir '" + out + "'"});
+    std::vector<std::string> argv = {"/usr/bin/bsdtar", "xf", image, "-C", out};
+    if (reader == "xorriso") {
+      argv = {"/usr/bin/xorriso", "-osirrox", "on", "-indev", image, "-extract", "/", out};
+    } else if (reader == "7z") {
+      argv = {"/usr/bin/7z", "x", "-y", "-o" + out, image};
+    }
+    ProcessResult extract = RunProcess(argv, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
+    EXPECT_EQ(0, extract.exit_code) << reader << ": " << extract.err;
     std::map<std::string, std::string> files;
     ProcessResult list = RunProcess({"/usr/bin/find", out, "-type", "f"});
     size_t start = 0;
@@ -101,6 +113,44 @@ class ToolTest : public ::testing::Test {
       start = end + 1;
     }
     return files;
+  }
+
+  // What libcdio's iso-info lists of the image's Joliet tree: each folder
+  // it lists as "path/" -> "" (every folder is a section of its own, so one
+  // it cannot reach is missing) and each file as path -> its size.
+  std::map<std::string, std::string> IsoInfoListing(const std::string& image) {
+    ProcessResult list = RunProcess({"/usr/bin/iso-info", "-l", "-i", image},
+                                    {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
+    EXPECT_EQ(0, list.exit_code) << list.err;
+    static const std::regex kFile(R"(^  - \[LSN +\d+\] +(\d+) \w{3} +\d+ \d{4} [\d:]{8}  (.*)$)");
+    std::map<std::string, std::string> seen;
+    std::string folder;
+    size_t start = 0;
+    for (size_t end; (end = list.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = list.out.substr(start, end - start);
+      std::smatch file;
+      if (line.size() > 1 && line[0] == '/' && line.back() == ':') {
+        folder = line.substr(0, line.size() - 1);
+        seen[folder] = "";
+      } else if (std::regex_match(line, file, kFile)) {
+        seen[folder + file[2].str()] = file[1].str();
+      }
+    }
+    return seen;
+  }
+
+  // What IsoInfoListing should give for a disc whose files are `files`.
+  static std::map<std::string, std::string> ListingOf(
+      const std::map<std::string, std::string>& files) {
+    std::map<std::string, std::string> listing = {{"/", ""}};
+    for (const auto& [path, bytes] : files) {
+      listing[path] = std::to_string(bytes.size());
+      for (size_t slash = path.find('/', 1); slash != std::string::npos;
+           slash = path.find('/', slash + 1)) {
+        listing[path.substr(0, slash + 1)] = "";
+      }
+    }
+    return listing;
   }
 
   TempDir dir_;
@@ -423,29 +473,42 @@ TEST_F(ToolTest, TheTemporaryImageIsKeptOnlyWhenAsked) {
 class ToolOddTreeTest : public ToolTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ToolOddTreeTest, RenamedAndLeftOutEntriesAreSummedUp) {
+  const std::string long_name = std::string(120, 'l') + ".txt";
   MakeDirs(dir_.File("odd/sub"));
   WriteFileBytes(dir_.File("odd/x:1"), "colon");
   WriteFileBytes(dir_.File("odd/x?1"), "question");
   WriteFileBytes(dir_.File("odd/x*1"), "star");
   WriteFileBytes(dir_.File("odd/x_1"), "underscore");
+  WriteFileBytes(dir_.File("odd/" + long_name), "long");
+  WriteFileBytes(dir_.File("odd/smile \xF0\x9F\x98\x80.txt"), "emoji");
   WriteFileBytes(dir_.File("odd/sub/f.txt"), "f");
   ASSERT_EQ(0, mkfifo(dir_.File("odd/pipe").c_str(), 0644));
   ASSERT_EQ(0, symlink("..", dir_.File("odd/sub/up").c_str()));
+  ASSERT_EQ(0, symlink(".", dir_.File("odd/self").c_str()));
+  ASSERT_EQ(0, symlink("nowhere", dir_.File("odd/dangling").c_str()));
   ProcessResult run = Run({"--emulate", "dvd-r:disc.iso", "burn", "--method", GetParam(), "odd"});
   ASSERT_EQ(0, run.exit_code) << run.out << run.err;
   EXPECT_NE(std::string::npos,
-            run.out.find("3 names changed for the disc, 2 sources left out (the log names each)\n"))
+            run.out.find("5 names changed for the disc, 4 sources left out (the log names each)\n"))
       << run.out;
   EXPECT_NE(std::string::npos, run.out.find("verified E: against the sources")) << run.out;
-  // Each file keeps its own bytes; the one whose name was legal keeps it.
-  const std::map<std::string, std::string> files = DiscFiles(dir_.File("disc.iso"));
+  // Each file keeps its own bytes; the one whose name was legal keeps it,
+  // a long name is cut keeping its extension, a character outside the
+  // BMP becomes one "_".
+  const std::string cut_name = "/odd/" + std::string(103, 'l') + ".txt";
+  const std::map<std::string, std::string> files = DiscFiles(dir_.File("disc.iso"), "xorriso");
+  ASSERT_EQ(1u, files.count(cut_name));
+  EXPECT_EQ("long", files.at(cut_name));
   EXPECT_EQ("underscore", files.at("/odd/x_1"));
+  EXPECT_EQ("emoji", files.at("/odd/smile _.txt"));
+  EXPECT_EQ("f", files.at("/odd/sub/f.txt"));
   std::multiset<std::string> renamed;
   for (const char* name : {"/odd/x_11", "/odd/x_12", "/odd/x_13"}) {
     ASSERT_EQ(1u, files.count(name)) << name;
     renamed.insert(files.at(name));
   }
   EXPECT_EQ((std::multiset<std::string>{"colon", "question", "star"}), renamed);
+  EXPECT_EQ(7u, files.size());
 
   ProcessResult json = Run({"--emulate", "dvd-r:again.iso", "--json", "burn", "--method",
                             GetParam(), "odd"});
@@ -458,12 +521,56 @@ TEST_P(ToolOddTreeTest, RenamedAndLeftOutEntriesAreSummedUp) {
   for (size_t at = 0; (at = json.out.find("\"name\":\"LEFT_OUT\"", at)) != std::string::npos; ++at) {
     ++left_out;
   }
-  EXPECT_EQ(3u, names) << json.out;
-  EXPECT_EQ(2u, left_out) << json.out;
+  EXPECT_EQ(5u, names) << json.out;
+  EXPECT_EQ(4u, left_out) << json.out;
   EXPECT_NE(std::string::npos, json.out.find("is left out: a FIFO\"")) << json.out;
+
+  // Both media read the same through every other reader, and libcdio lists
+  // every folder (a name it cannot take makes it drop the folder whole).
+  // libarchive reads no more than 103 characters of a Joliet name (the
+  // most other writers record); the others read all 107.
+  std::map<std::string, std::string> as_libarchive = files;
+  as_libarchive.erase(cut_name);
+  as_libarchive[cut_name.substr(0, 5 + 103)] = "long";
+  for (const char* medium : {"disc.iso", "again.iso"}) {
+    for (const std::string reader : {"bsdtar", "xorriso", "7z"}) {
+      EXPECT_EQ(reader == "bsdtar" ? as_libarchive : files, DiscFiles(dir_.File(medium), reader))
+          << medium << " through " << reader;
+    }
+    EXPECT_EQ(ListingOf(files), IsoInfoListing(dir_.File(medium))) << medium;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, ToolOddTreeTest, ::testing::Values("image", "fly"));
+
+// A source that cannot be read, a file or a folder that cannot be listed,
+// ends the burn with 1 before the medium is touched, naming the source and
+// why. Root reads everything, so as root the tool runs as a user whom the
+// permissions stop.
+TEST_P(ToolOddTreeTest, AnUnreadableSourceExitsOneNamingItAndLeavesTheMediumBlank) {
+  MakeSources();
+  WriteFileBytes(dir_.File("src/secret"), "locked");
+  MakeDirs(dir_.File("src/locked"));
+  WriteFileBytes(dir_.File("src/locked/inside.txt"), "unseen");
+  if (const std::string why = HandOverToUnprivileged(dir_.path()); !why.empty()) {
+    GTEST_SKIP() << "no permission denial to meet: " << why;
+  }
+  for (const char* unreadable : {"src/secret", "src/locked"}) {
+    ASSERT_EQ(0, chmod(dir_.File(unreadable).c_str(), 0));
+    ProcessResult run = Run({"--emulate", "dvd-r:disc.iso", "burn", "--method", GetParam(), "src"},
+                            "", true, /*unprivileged=*/true);
+    EXPECT_EQ(1, run.exit_code) << unreadable << "\n" << run.out << run.err;
+    EXPECT_NE(std::string::npos,
+              run.err.find("zarazod: \"" + Utf8(dir_.WinPath(unreadable)) +
+                           "\" cannot be read: Access is not allowed. (system error 5)\n"))
+        << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("zarazod: the DVD-R in E: is still blank\n"))
+        << run.err;
+    EXPECT_EQ(std::string::npos, run.out.find("writing")) << run.out;
+    EXPECT_EQ("", ImageBytes(dir_.File("disc.iso"))) << unreadable;
+    chmod(dir_.File(unreadable).c_str(), 0755);
+  }
+}
 
 // Sources too large for the disc are refused before anything is built, in
 // words with the sizes: more data than the medium has free, and a file of

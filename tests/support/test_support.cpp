@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -54,6 +55,24 @@ std::string ReadAllFromFd(int fd) {
   return data;
 }
 
+// In a child of a fork: gives up root for kUnprivilegedUser, groups first
+// (a process that is no longer root cannot drop them).
+bool BecomeUnprivileged() {
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 &&
+         setresgid(kUnprivilegedUser, kUnprivilegedUser, kUnprivilegedUser) == 0 &&
+         setresuid(kUnprivilegedUser, kUnprivilegedUser, kUnprivilegedUser) == 0;
+}
+
+void WriteAll(int fd, const std::string& data) {
+  for (size_t done = 0; done < data.size();) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
 }  // namespace
 
 SharedDeviceTurn::SharedDeviceTurn(const std::string& device) {
@@ -70,6 +89,61 @@ SharedDeviceTurn::SharedDeviceTurn(const std::string& device) {
 
 SharedDeviceTurn::~SharedDeviceTurn() {
   if (fd_ >= 0) close(fd_);
+}
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
+std::string HandOverToUnprivileged(const std::string& dir) {
+  if (!RunningAsRoot()) return "";
+  namespace fs = std::filesystem;
+  std::string failed;
+  auto give = [&failed](const fs::path& path) {
+    if (failed.empty() && lchown(path.c_str(), kUnprivilegedUser, kUnprivilegedUser) != 0) {
+      failed = "cannot give " + path.string() + " to user " +
+               std::to_string(kUnprivilegedUser) + ": " + strerror(errno);
+    }
+  };
+  give(dir);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+    give(entry.path());
+  }
+  if (!failed.empty()) return failed;
+  return RunUnprivileged([&dir] {
+    return access(dir.c_str(), R_OK | W_OK | X_OK) == 0
+               ? std::string()
+               : "user " + std::to_string(kUnprivilegedUser) + " cannot work in " + dir;
+  });
+}
+
+std::string RunUnprivileged(const std::function<std::string()>& body) {
+  int answer[2];
+  if (pipe(answer) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    close(answer[0]);
+    std::string text;
+    if (!BecomeUnprivileged()) {
+      text = "child: cannot become user " + std::to_string(kUnprivilegedUser) + ": " +
+             strerror(errno);
+    } else {
+      try {
+        text = body();
+      } catch (const std::exception& e) {
+        text = std::string("child: ") + e.what();
+      }
+    }
+    WriteAll(answer[1], text);
+    _exit(0);
+  }
+  close(answer[1]);
+  std::string text = ReadAllFromFd(answer[0]);
+  close(answer[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return "child: ended by signal " + std::to_string(WTERMSIG(status));
+  return text;
 }
 
 TempDir::TempDir() {
@@ -240,7 +314,7 @@ std::vector<std::wstring> SplitLines(const std::wstring& text) {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::vector<std::string>& extra_env,
-                         const std::string& cwd) {
+                         const std::string& cwd, bool unprivileged) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   for (const std::string& entry : extra_env) {
@@ -273,6 +347,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     close(err_pipe[1]);
     int null_in = open("/dev/null", O_RDONLY);
     if (null_in >= 0) dup2(null_in, 0);
+    if (unprivileged && !BecomeUnprivileged()) _exit(125);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execve(argp[0], argp.data(), envp.data());
     _exit(127);

@@ -3,6 +3,7 @@
 #ifndef ZARAZOD_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define ZARAZOD_TESTS_SUPPORT_TEST_SUPPORT_H_
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,10 +73,26 @@ struct ProcessResult {
 };
 // Runs argv[0] (a path) with the environment of this process plus
 // `extra_env` entries "NAME=value" (an entry "NAME=" with nothing after the
-// sign removes NAME), in `cwd` when not empty, and waits for it.
+// sign removes NAME), in `cwd` when not empty, and waits for it. With
+// `unprivileged`, a test running as root runs it as kUnprivilegedUser.
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::vector<std::string>& extra_env = {},
-                         const std::string& cwd = "");
+                         const std::string& cwd = "", bool unprivileged = false);
+
+// Permissions do not stop root, and CI runs as root: a test that needs a
+// real permission denial does the denied part as this user (nobody) there.
+constexpr unsigned kUnprivilegedUser = 65534;
+bool RunningAsRoot();
+// As root, makes kUnprivilegedUser the owner of `dir` and everything below
+// it, so that the user works there as the test would; nothing otherwise.
+// Returns why that user cannot work there ("" when it can): no such user
+// to become, or a folder above `dir` closed to it.
+std::string HandOverToUnprivileged(const std::string& dir);
+// Runs `body` in a forked child that, when this process is root, first
+// becomes kUnprivilegedUser, and returns the text the body returned (the
+// parent asserts on it). A child that could not run the body answers with
+// a text starting "child: ".
+std::string RunUnprivileged(const std::function<std::string()>& body);
 
 // Copies an executable into `dir` (keeping its name unless `new_name` is
 // given) and returns the copy's path: a host "lives" where the test wants.

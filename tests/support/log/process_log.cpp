@@ -32,6 +32,11 @@ ProcessLogCapture::~ProcessLogCapture() {
   if (log->m_isOpen) log->Close(false);
 }
 
+void ProcessLogCapture::Close() {
+  qvlib::CQVLog* log = qvlib::CQVLog::GetInstance();
+  if (log->m_isOpen) log->Close(false);
+}
+
 std::vector<std::wstring> ProcessLogCapture::Lines() const {
   std::vector<std::wstring> out;
   for (const std::string& name : ListDir(dir_.path())) {

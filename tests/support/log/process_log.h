@@ -31,6 +31,11 @@ class ProcessLogCapture {
   int CountContaining(const std::wstring& text) const;
   // The lines that contain `text`, in order.
   std::vector<std::wstring> LinesContaining(const std::wstring& text) const;
+  // The folder the log file lives in.
+  const std::string& Folder() const { return dir_.path(); }
+  // Closes the log file, so that every line written reaches it: a forked
+  // child that ends with _exit would lose what the log still holds.
+  void Close();
 
  private:
   TempDir dir_;

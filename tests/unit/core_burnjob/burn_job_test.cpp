@@ -192,23 +192,40 @@ TEST_P(ToldSourcesTest, RenamedAndLeftOutSourcesAreToldBeforeAnythingIsBuilt) {
 
 INSTANTIATE_TEST_SUITE_P(BothMethods, ToldSourcesTest, ::testing::Values(0, 1));
 
-// A source that cannot be read fails the burn before anything is built or
-// written, naming it (the disc would not hold what was asked for).
+// A source that cannot be read (a file without read permission, a folder
+// that cannot be listed) fails the burn by either method before anything is
+// built or written, naming it (the disc would not hold what was asked for).
+// Root reads everything, so as root the burn runs in a child that has become
+// an unprivileged user. Through Burn: DoBurn outside a burn is refused by
+// the writer's state with the very same code, which proves nothing.
 TEST_F(BurnJobTest, AnUnreadableSourceFailsTheBurnBeforeTheDiscIsTouched) {
-  // Run it as another user to see it: setpriv --reuid=65534 ...
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  WriteFileBytes(dir_.File("src/Photos/secret"), "locked");
-  ASSERT_EQ(0, chmod(dir_.File("src/Photos/secret").c_str(), 0));
-  for (BYTE method : {0, 1}) {
-    writer_.m_nBurnMethod = method;
-    writer_.writes.clear();
-    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED),
-              writer_.DoBurn(Sources(), BurnDestinations(), L"", L"V"));
-    EXPECT_TRUE(writer_.writes.empty());
-    EXPECT_FALSE(ImageExists());
+  const std::string cases[] = {"src/Photos/secret", "src/Photos/locked"};
+  WriteFileBytes(dir_.File(cases[0]), "locked");
+  MakeDirs(dir_.File(cases[1]));
+  WriteFileBytes(dir_.File(cases[1] + "/inside"), "unseen");
+  for (const std::string& dir : {dir_.path(), log_.Folder()}) {
+    if (const std::string why = HandOverToUnprivileged(dir); !why.empty()) {
+      GTEST_SKIP() << "no permission denial to meet: " << why;
+    }
   }
-  EXPECT_LE(1, log_.CountContaining(L"\"" + Src("Photos\\secret") + L"\" cannot be read"));
-  chmod(dir_.File("src/Photos/secret").c_str(), 0644);
+  for (const std::string& unreadable : cases) {
+    ASSERT_EQ(0, chmod(dir_.File(unreadable).c_str(), 0));
+    for (BYTE method : {0, 1}) {
+      writer_.m_nBurnMethod = method;
+      const std::string seen = RunUnprivileged([&] {
+        const HRESULT hr = writer_.Burn(Sources(), BurnDestinations(), L"", L"V");
+        log_.Close();
+        const std::wstring named = L"\"" + dir_.WinPath(unreadable) + L"\" cannot be read";
+        return "result " + std::to_string(hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) +
+               ", writes " + std::to_string(writer_.writes.size()) + ", image " +
+               std::to_string(ImageExists()) + ", named " +
+               std::to_string(log_.CountContaining(named) >= 1);
+      });
+      EXPECT_EQ("result 1, writes 0, image 0, named 1", seen)
+          << unreadable << ", method " << int{method};
+    }
+    chmod(dir_.File(unreadable).c_str(), 0755);
+  }
 }
 
 }  // namespace

@@ -62,25 +62,44 @@ void ExpectTreeReadsBack(const iso9660::Tree& tree, const iso9660::ImageOptions&
   }
 }
 
+// The i-th name of `length` characters in recorded order. Names of five
+// and more are "k0042" padded with 'x'; shorter ones count in the digits
+// and the letters before 'k', so that they sort before all of those in
+// either tree and stay distinct once the primary tree upper-cases them.
+// There are 20^length of them.
+std::string NameOfLength(int i, int length) {
+  if (length >= 5) {
+    char prefix[8];
+    snprintf(prefix, sizeof prefix, "k%04d", i);
+    std::string name(prefix);
+    name.resize(static_cast<size_t>(length), 'x');
+    return name;
+  }
+  static const char kBelowK[] = "0123456789abcdefghij";
+  std::string name(static_cast<size_t>(length), '0');
+  for (int at = length - 1; at >= 0; --at, i /= 20) name[static_cast<size_t>(at)] = kBelowK[i % 20];
+  return name;
+}
+
 // One folder per name length, up to the longest Joliet name: the first
 // names (in recorded order) have that length, the others a second one, and
 // they are added in the reverse of their recorded order, so that a size summed in the order of addition
 // and records placed in the order of the names part ways at the sector
-// boundaries. Enough entries to fill three sectors in either tree.
+// boundaries. Enough entries to fill three sectors in either tree (one
+// character allows only 20 names: the second length fills the rest).
 TEST(DirectoryRecordsTest, EveryNameLengthAroundSectorBoundaries) {
   for (const OptionSet& set : OptionSets()) {
-    for (int length = 5; length <= 107; ++length) {
+    for (int length = 1; length <= 107; ++length) {
       iso9660::Tree tree;
       isotest::TreeMap expected;
       iso9660::Node* dir = tree.root()->AddDirectory("d", isotest::At(0));
       expected["d/"] = "";
       const int other = 5 + (length * 37) % 103;
       const int count = 3 * 2048 / (34 + 2 * std::min(length, other)) + 2;
+      const int first = length == 1 ? 20 : count / 2;
       for (int i = count - 1; i >= 0; --i) {
-        char prefix[8];
-        snprintf(prefix, sizeof prefix, "k%04d", i);
-        std::string name(prefix);
-        name.resize(static_cast<size_t>(i < count / 2 ? length : other), 'x');
+        const std::string name =
+            i < first ? NameOfLength(i, length) : NameOfLength(i, other);
         isotest::AddBytes(dir, name, "d/" + name);
         expected["d/" + name] = "d/" + name;
       }

@@ -383,4 +383,35 @@ TEST_F(VerifTest, MappedNamesAreCheckedAndLeftOutEntriesPassedOver) {
             scratched.Errors());
 }
 
+// A source the verifier cannot read, a folder it cannot list or a file it
+// cannot open, never passes: what the disc holds of it would go unchecked.
+// Root reads everything, so as root the check runs in a child that has
+// become an unprivileged user.
+TEST_F(VerifTest, AnUnreadableSourceNeverPasses) {
+  zztest::MakeDirs(dir_.File("odd/locked"));
+  zztest::WriteFileBytes(dir_.File("odd/locked/inside.txt"), "unseen");
+  zztest::WriteFileBytes(dir_.File("odd/secret.txt"), "secret");
+  zztest::WriteFileBytes(dir_.File("odd/plain.txt"), "plain");
+  const std::wstring odd = dir_.WinPath("odd");
+  Burn({{odd, L"\\odd"}});
+  mediumtest::ScopedDrives drives({mediumtest::DiscDrive(image_)});
+  if (const std::string why = zztest::HandOverToUnprivileged(dir_.path()); !why.empty()) {
+    GTEST_SKIP() << "no permission denial to meet: " << why;
+  }
+  for (const char* unreadable : {"odd/locked", "odd/secret.txt"}) {
+    ASSERT_EQ(0, chmod(dir_.File(unreadable).c_str(), 0));
+    const std::string seen = zztest::RunUnprivileged([&] {
+      Recorder recorder;
+      const HRESULT hr = Verify(&recorder, {odd}, {L"\\"});
+      std::string text = hr == E_FAIL ? "E_FAIL" : "result " + std::to_string(hr);
+      for (const Event& e : recorder.Errors()) {
+        text += ", error " + zztest::Utf8(e.path) + "/" + std::to_string(e.value);
+      }
+      return text;
+    });
+    EXPECT_EQ("E_FAIL, error " + zztest::Utf8(dir_.WinPath(unreadable)) + "/1", seen);
+    chmod(dir_.File(unreadable).c_str(), 0755);
+  }
+}
+
 }  // namespace
