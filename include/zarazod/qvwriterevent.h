@@ -88,6 +88,14 @@ constexpr int WRITER_EVENT_SOURCE_UNREADABLE = 43;
 // than the medium has free), said in words with the sizes (nStatus
 // WRITER_PHASE_FAILED); nothing is built or written.
 constexpr int WRITER_EVENT_SOURCES_TOO_LARGE = 44;
+// Sent by the verification just before the WRITER_EVENT_VERIFY of each file
+// it checked (nStatus WRITER_PHASE_RUNNING) or found wrong
+// (WRITER_PHASE_FAILED, where the VERIFY event that follows says what was
+// wrong), with the file's path (nCurrent: the address of a wide text,
+// nTotal: its length in characters): the source's, or the disc's copy when
+// that is the one missing or unreadable. WRITER_EVENT_VERIFY itself keeps
+// its counts, so hosts that ignore this event lose nothing.
+constexpr int WRITER_EVENT_VERIFY_FILE = 45;
 
 }  // namespace qvlib
 

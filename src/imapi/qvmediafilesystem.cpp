@@ -11,6 +11,9 @@
 
 #include "imapi/qvhresultname.h"
 
+#include <kit/directory_tree.h>
+#include <kit/source_folder.h>
+
 namespace qvlib {
 namespace {
 
@@ -155,6 +158,16 @@ HRESULT Build(const std::vector<std::wstring>& sources,
     // A missing destination is the caller's fault; it must not read past
     // the list.
     const std::wstring destination = i < destinations.size() ? destinations[i] : std::wstring();
+
+    // What the burn's source walk left out (and named) never reaches the
+    // file system image: opening a FIFO would wait for a writer, and a
+    // link to nothing has no data.
+    std::vector<SourceFolderEntry> examined;
+    ExamineSourceEntries({fileName}, &examined);
+    if (examined.size() == 1 && examined[0].skip != 0 && examined[0].skip != DT_SKIP_UNREADABLE) {
+      log->LogInfo(L"%s left out: %s", fileName.c_str(), DirectoryTreeSkipText(examined[0].skip));
+      continue;
+    }
 
     log->LogInfo(L"::GetFileAttributes(fileName.c_str());");
     const DWORD attributes = GetFileAttributesW(fileName.c_str());

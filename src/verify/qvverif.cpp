@@ -285,7 +285,8 @@ HRESULT CQVVerif::CheckFileCRC(FDesc* pFDesc) {
   }
 
   if (targetCrc == sourceCrc) {
-    return Notify(VERIF_EVENT_FILE_OK, NULL, m_total) == 0 ? E_ABORT : S_OK;
+    // The path lets the relay name the file for its host.
+    return Notify(VERIF_EVENT_FILE_OK, source, m_total) == 0 ? E_ABORT : S_OK;
   }
   log->LogInfo(L"CRC %x %x", static_cast<unsigned>(targetCrc),
                static_cast<unsigned>(sourceCrc));

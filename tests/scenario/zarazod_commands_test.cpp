@@ -312,7 +312,9 @@ TEST_F(ToolCommandsTest, AVerificationFailureCountsFilesAndSaysWhatDiffered) {
        "ZARAZOD_CLOCK=virtual:2024-01-05T09:30:12", "ZARAZOD_DRIVES=" + dir_.File("machine.ini")},
       dir_.path());
   EXPECT_EQ(3, run.exit_code) << run.err;
-  EXPECT_TRUE(Contains(run.out, "verifying 2 files\nverification error at file 1 of 2: a file is "
+  // The disc's copy is the one that cannot be read, and it is named.
+  EXPECT_TRUE(Contains(run.out, "verifying 2 files\nverification error at file 1 of 2 "
+                                "(/src/a.txt on the disc): a file is "
                                 "missing on the disc or cannot be read\n"))
       << run.out;
 }

@@ -451,6 +451,28 @@ TEST_P(ToolOddTreeTest, RenamedAndLeftOutEntriesAreSummedUp) {
   EXPECT_EQ(3u, names) << json.out;
   EXPECT_EQ(2u, left_out) << json.out;
   EXPECT_NE(std::string::npos, json.out.find("is left out: a FIFO\"")) << json.out;
+
+  // The contents of a folder (odd/) are sources of their own: the FIFO and
+  // a link to nothing among them reach the library, which names them, and
+  // the JSON objects give each file and the counts the text line gives.
+  ASSERT_EQ(0, symlink(dir_.File("gone").c_str(), dir_.File("odd/dangling").c_str()));
+  ProcessResult contents = Run({"--emulate", "dvd-r", "burn", "--method", GetParam(), "odd/"});
+  ASSERT_EQ(0, contents.exit_code) << contents.out << contents.err;
+  EXPECT_NE(std::string::npos,
+            contents.out.find("3 names changed for the disc, 3 sources left out"))
+      << contents.out;
+  ProcessResult objects =
+      Run({"--emulate", "dvd-r", "--json", "burn", "--method", GetParam(), "odd/"});
+  ASSERT_EQ(0, objects.exit_code) << objects.err;
+  for (const std::string& part :
+       {"is left out: a FIFO\",\"file\":\"" + dir_.File("odd/pipe") + "\",\"reason\":\"a FIFO\"}",
+        "\"file\":\"" + dir_.File("odd/dangling") + "\",\"reason\":\"a link to nothing\"}",
+        "\"file\":\"" + dir_.File("odd/x:1") + "\",\"disc_name\":\"/x_1",
+        std::string("\"name\":\"VERIFY_FILE\",\"status\":2,\"phase\":\"running\",\"message\":"),
+        "\"file\":\"" + dir_.File("odd/sub/f.txt") + "\"}",
+        std::string("{\"step\":\"sources\",\"renamed\":3,\"left_out\":3}\n")}) {
+    EXPECT_NE(std::string::npos, objects.out.find(part)) << part << "\n" << objects.out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, ToolOddTreeTest, ::testing::Values("image", "fly"));
