@@ -96,6 +96,11 @@ constexpr int WRITER_EVENT_SOURCES_TOO_LARGE = 44;
 // that is the one missing or unreadable. WRITER_EVENT_VERIFY itself keeps
 // its counts, so hosts that ignore this event lose nothing.
 constexpr int WRITER_EVENT_VERIFY_FILE = 45;
+// Sent by QVEraseMedia (zarazod/qverasemedia.h): WRITER_PHASE_BEGIN, then
+// WRITER_PHASE_RUNNING as the drive tells its progress (nCurrent: seconds
+// so far, nTotal: seconds expected in all, 0 while not known), then
+// WRITER_PHASE_DONE or WRITER_PHASE_FAILED.
+constexpr int WRITER_EVENT_ERASE = 46;
 
 }  // namespace qvlib
 

@@ -13,6 +13,7 @@
 #include <zarazod/qvlog.h>
 #include <zarazod/qvoddmanager.h>
 #include <zarazod/qvmediainfo.h>
+#include <zarazod/qverasemedia.h>
 #include <zarazod/qvmediaspace.h>
 #include <zarazod/qvdiscfolder.h>
 #include <zarazod/qvwriterevent.h>

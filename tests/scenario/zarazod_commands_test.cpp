@@ -73,6 +73,7 @@ TEST_F(ToolCommandsTest, VersionAndEachCommandsHelp) {
       {{"help", "write"}, "Usage: zarazod write [OPTIONS] IMAGE.iso", "--force"},
       {{"mkiso", "-h"}, "Usage: zarazod mkiso [OPTIONS] OUT.iso", "--volume NAME"},
       {{"info", "--help"}, "Usage: zarazod info [--drive L]", "--drive L"},
+      {{"blank", "--help"}, "Usage: zarazod blank [--drive L] [--full]", "--full"},
       {{"--help"}, "Usage: zarazod [GLOBAL OPTIONS] COMMAND", "--log-level LEVEL"},
   };
   for (const Case& c : cases) {

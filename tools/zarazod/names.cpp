@@ -112,6 +112,7 @@ constexpr EventRow kEvents[] = {
     {qvlib::WRITER_EVENT_SOURCE_UNREADABLE, "SOURCE_UNREADABLE"},
     {qvlib::WRITER_EVENT_SOURCES_TOO_LARGE, "SOURCES_TOO_LARGE"},
     {qvlib::WRITER_EVENT_VERIFY_FILE, "VERIFY_FILE"},
+    {qvlib::WRITER_EVENT_ERASE, "ERASE"},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -297,6 +298,31 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
         Line(where + (info.nTotal == 1 ? ": a file is missing on the disc or cannot be read"
                                        : ": a file's contents differ from its source (CRC-32)"));
       } else if (info.nStatus == qvlib::WRITER_PHASE_DONE) {
+        EndBar();
+        phase_ = Phase::kNone;
+      }
+      break;
+    case qvlib::WRITER_EVENT_ERASE:
+      if (info.nStatus == qvlib::WRITER_PHASE_BEGIN) {
+        Enter(Phase::kErasing);
+        last_tenth_ = -1;
+        Line("blanking the disc in " + drive_);
+      } else if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
+        // The drive tells seconds; the share done follows from them once
+        // it has said how long the whole takes.
+        const long long elapsed = static_cast<long long>(info.nCurrent);
+        const long long percent = info.nTotal > 0 ? std::min(100LL, elapsed * 100 / info.nTotal) : 0;
+        if (info.nTotal <= 0) {
+          // Nothing to measure against yet.
+        } else if (terminal) {
+          Bar("blanking", percent, 100,
+              std::to_string(percent) + "%  " + Duration(elapsed) + " of " +
+                  (info.nTotal > 0 ? Duration(info.nTotal) : std::string("?")));
+        } else if (percent / 10 != last_tenth_) {
+          last_tenth_ = percent / 10;
+          Line("blanking: " + std::to_string(percent) + "%");
+        }
+      } else {
         EndBar();
         phase_ = Phase::kNone;
       }

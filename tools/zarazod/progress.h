@@ -57,7 +57,7 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   OutputMode mode() const { return mode_; }
 
  private:
-  enum class Phase { kNone, kWaiting, kBuilding, kWriting, kVerifying };
+  enum class Phase { kNone, kWaiting, kBuilding, kWriting, kVerifying, kErasing };
 
   void PrintJson(int event, const qvlib::WriterEventInfo& info);
   void PrintText(int event, const qvlib::WriterEventInfo& info);

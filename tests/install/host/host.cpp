@@ -37,6 +37,7 @@ int main() {
   }
   ULONGLONG total = 1, free = 1;
   if (QVGetMediaSpace(nullptr, &total, &free) != E_POINTER || total != 0 || free != 0) return 7;
+  if (QVEraseMedia(nullptr, FALSE) != E_POINTER) return 8;
 
   qvlib::CQVLog* log = qvlib::CQVLog::GetInstance();
   if (!log->LogInfo(L"%s", text.GetString())) return 2;

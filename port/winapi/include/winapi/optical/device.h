@@ -93,6 +93,15 @@ class Device {
   // Drive::BeginWrite's checks and answers.
   virtual DriveResult BeginWrite(uint64_t sectors, const WriteOptions& options,
                                  std::unique_ptr<DeviceSession>* session) = 0;
+  // Makes a rewritable medium blank, as Drive::Erase says: kNoMedium,
+  // kSessionActive while a write runs, kInUse while another program
+  // writes, kMediumIncompatible for a write-once or pressed medium (or
+  // a kind the drive does not write), kWriteFailed when the drive fails
+  // the erase. `progress` (may be empty) hears the percent done, from 0
+  // to 100, on the calling thread; the call returns when the erase ended.
+  // `full` goes over the whole medium, else only what makes it read blank.
+  virtual DriveResult Erase(bool full, const std::function<void(int percent)>& progress) = 0;
+
   // Drive::ReadSectors.
   virtual DriveResult ReadSectors(uint64_t lba, uint32_t count, void* buffer,
                                   DWORD* io_error = nullptr) const = 0;
