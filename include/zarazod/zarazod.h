@@ -15,6 +15,7 @@
 #include <zarazod/qvmediainfo.h>
 #include <zarazod/qverasemedia.h>
 #include <zarazod/qvmediaspace.h>
+#include <zarazod/qvsourcesurvey.h>
 #include <zarazod/qvdiscfolder.h>
 #include <zarazod/qvwriterevent.h>
 #include <zarazod/qvwritercallback.h>
