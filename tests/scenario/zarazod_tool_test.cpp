@@ -461,6 +461,8 @@ TEST_P(ToolOddTreeTest, RenamedAndLeftOutEntriesAreSummedUp) {
   EXPECT_NE(std::string::npos,
             contents.out.find("3 names changed for the disc, 3 sources left out"))
       << contents.out;
+  // What was left out is not counted among the files to verify.
+  EXPECT_NE(std::string::npos, contents.out.find("verifying 5 files\n")) << contents.out;
   ProcessResult objects =
       Run({"--emulate", "dvd-r", "--json", "burn", "--method", GetParam(), "odd/"});
   ASSERT_EQ(0, objects.exit_code) << objects.err;
