@@ -104,6 +104,9 @@ DriveResult BurnDevice::Erase(bool full, const std::function<void(int percent)>&
         std::min(medium.capacity, std::max(kQuickSectors, full ? medium.used : 0));
     well = sectors == 0 || Overwrite(drive, sectors, report);
     DrainBurnMessages();
+  } else if (medium.state == MediumState::kBlank) {
+    // libburn erases only media that hold something; this one is blank.
+    well = true;
   } else {
     well = DriveErase(drive, full, report);
   }
