@@ -88,6 +88,19 @@ constexpr int WRITER_EVENT_SOURCE_UNREADABLE = 43;
 // than the medium has free), said in words with the sizes (nStatus
 // WRITER_PHASE_FAILED); nothing is built or written.
 constexpr int WRITER_EVENT_SOURCES_TOO_LARGE = 44;
+// Sent by the verification just before the WRITER_EVENT_VERIFY of each file
+// it checked (nStatus WRITER_PHASE_RUNNING) or found wrong
+// (WRITER_PHASE_FAILED, where the VERIFY event that follows says what was
+// wrong), with the file's path (nCurrent: the address of a wide text,
+// nTotal: its length in characters): the source's, or the disc's copy when
+// that is the one missing or unreadable. WRITER_EVENT_VERIFY itself keeps
+// its counts, so hosts that ignore this event lose nothing.
+constexpr int WRITER_EVENT_VERIFY_FILE = 45;
+// Sent by QVEraseMedia (zarazod/qverasemedia.h): WRITER_PHASE_BEGIN, then
+// WRITER_PHASE_RUNNING as the drive tells its progress (nCurrent: seconds
+// so far, nTotal: seconds expected in all, 0 while not known), then
+// WRITER_PHASE_DONE or WRITER_PHASE_FAILED.
+constexpr int WRITER_EVENT_ERASE = 46;
 
 }  // namespace qvlib
 

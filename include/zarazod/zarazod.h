@@ -13,7 +13,9 @@
 #include <zarazod/qvlog.h>
 #include <zarazod/qvoddmanager.h>
 #include <zarazod/qvmediainfo.h>
+#include <zarazod/qverasemedia.h>
 #include <zarazod/qvmediaspace.h>
+#include <zarazod/qvsourcesurvey.h>
 #include <zarazod/qvdiscfolder.h>
 #include <zarazod/qvwriterevent.h>
 #include <zarazod/qvwritercallback.h>

@@ -2,6 +2,8 @@
 
 #include <zarazod/qvlog.h>
 
+#include <wchar.h>
+
 namespace qvlib {
 
 namespace {
@@ -46,7 +48,7 @@ int CALLBACK WriterIsoBuilderRelay(int type, LONG_PTR first, LONG second,
   return GoOn(writer);
 }
 
-int CALLBACK WriterVerifyRelay(int event, const wchar_t* /*path*/, int value,
+int CALLBACK WriterVerifyRelay(int event, const wchar_t* path, int value,
                                void* context) {
   CQVWriter* writer = static_cast<CQVWriter*>(context);
   CQVLog* log = CQVLog::GetInstance();
@@ -75,6 +77,13 @@ int CALLBACK WriterVerifyRelay(int event, const wchar_t* /*path*/, int value,
     default:
       log->LogError(L"Unknown QVVerif event : %d", event);
       break;
+  }
+  if (path != NULL && (event == kVerifEventFileOk || event == kVerifEventFileError)) {
+    WriterEventInfo file = {};
+    file.nStatus = info.nStatus;
+    file.nCurrent = reinterpret_cast<LONG_PTR>(path);
+    file.nTotal = static_cast<LONG>(wcslen(path));
+    writer->SendEvent(WRITER_EVENT_VERIFY_FILE, &file);
   }
   if (info.nStatus != 0) {
     info.nCurrent = writer->m_nVerifyCount;

@@ -18,8 +18,9 @@ namespace qvlib {
 int CALLBACK WriterIsoBuilderRelay(int type, LONG_PTR first, LONG second,
                                    void* context);
 
-// An LPQVVERIFCALLBACK; `context` is the CQVWriter and `path` is not used.
-// Sends WRITER_EVENT_VERIFY with nTotal = value and nCurrent = the files
+// An LPQVVERIFCALLBACK; `context` is the CQVWriter. For events 1 and 3
+// with a path it first sends WRITER_EVENT_VERIFY_FILE with that path (the
+// same status as the VERIFY event after it). Sends WRITER_EVENT_VERIFY with nTotal = value and nCurrent = the files
 // checked so far (m_nVerifyCount): event 0 resets the count (status 1),
 // event 1 counts a file (status 2), event 2 ends (status 4), event 3 logs
 // and reports a failed file (status 6). Other events are logged and not

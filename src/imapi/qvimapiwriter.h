@@ -51,6 +51,11 @@ class CQVIMAPIWriter : public CQVWriter {
   // has nothing free until it is overwritten). Not one of the writer's
   // operations: no state takes part, nothing is sent to the callback.
   HRESULT GetMediaSpace(ULONGLONG* totalSectors, ULONGLONG* freeSectors);
+  // Blanks the rewritable medium in the drive (quick, or all of it), its
+  // progress sent as WRITER_EVENT_ERASE. Like GetMediaSpace it is no
+  // operation of the writer's states: the writer's own write refuses
+  // Format in every state.
+  HRESULT EraseMedia(bool fullErase);
 
   CQVIMAPIManager* m_pIMAPIManager;
   DWORD m_dwDiscRecorder;  // the recorder's cookie; 0 when none

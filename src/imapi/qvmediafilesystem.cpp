@@ -14,6 +14,9 @@
 
 #include "imapi/qvhresultname.h"
 
+#include <kit/directory_tree.h>
+#include <kit/source_folder.h>
+
 namespace qvlib {
 namespace {
 
@@ -159,15 +162,13 @@ HRESULT Build(const std::vector<std::wstring>& sources,
     // the list.
     const std::wstring destination = i < destinations.size() ? destinations[i] : std::wstring();
 
-    // What every walk of a burn leaves out (a FIFO, a file the kernel makes
-    // up as it is read, ...) stays off this disc too; the check before the
-    // burn has named it already.
+    // What the burn's source walk left out (and named) never reaches the
+    // file system image: opening a FIFO would wait for a writer, and a
+    // link to nothing has no data.
     std::vector<SourceFolderEntry> examined;
     ExamineSourceEntries({fileName}, &examined);
-    if (examined.size() == 1 && examined[0].skip != 0 &&
-        examined[0].skip != DT_SKIP_UNREADABLE) {
-      log->LogInfo(L"CreateMediaFileSystem %s left out: %s", fileName.c_str(),
-                   DirectoryTreeSkipText(examined[0].skip));
+    if (examined.size() == 1 && examined[0].skip != 0 && examined[0].skip != DT_SKIP_UNREADABLE) {
+      log->LogInfo(L"%s left out: %s", fileName.c_str(), DirectoryTreeSkipText(examined[0].skip));
       continue;
     }
 

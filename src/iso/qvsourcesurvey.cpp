@@ -82,6 +82,8 @@ HRESULT SurveySources(const std::vector<std::wstring>& sources,
     survey->renamed.push_back(
         Formatted(L"\"%s\" is written to the disc as \"%s\"", rename.source, rename.disc_path));
   }
+  survey->files = report.files;
+  survey->folders = report.folders;
   survey->fileBytes = report.file_bytes;
   survey->fileSectors = report.file_sectors;
   survey->largestFile = report.largest_file;

@@ -26,6 +26,8 @@ struct QVSourceSurvey {
   // What the files' data alone takes of a medium, each file from a sector
   // of its own: less than any image of them needs.
   ULONGLONG fileSectors = 0;
+  ULONGLONG files = 0;
+  ULONGLONG folders = 0;       // the disc's root not counted
   ULONGLONG largestFile = 0;   // bytes
   std::wstring largestSource;  // its path
 };

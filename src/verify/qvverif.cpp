@@ -68,23 +68,6 @@ HRESULT CQVVerif::VerifyBurning(wchar_t driveLetter,
     return log->LogExitReturnHex(E_INVALIDARG);
   }
 
-  int total = 0;
-  for (const std::wstring& source : sources) {
-    if (PathIsDirectoryW(source.c_str())) {
-      CountFiles(source.c_str(), total);
-    } else {
-      ++total;
-    }
-  }
-  m_total = total;
-  m_lpCallback = lpCallback;
-  m_lpContext = lpContext;
-
-  if (m_lpCallback == NULL) return log->LogExitReturnHex(E_ABORT);
-  if (Notify(VERIF_EVENT_BEGIN, NULL, m_total) == 0) {
-    return log->LogExitReturnHex(E_ABORT);
-  }
-
   // Looked at before anything opens them (opening a FIFO would wait for a
   // writer that never comes), and named together with the other sources
   // that land in the same disc folder, as the burn named them.
@@ -104,6 +87,25 @@ HRESULT CQVVerif::VerifyBurning(wchar_t driveLetter,
     std::vector<SourceFolderEntry> entries;
     ExamineSourceEntries(together, &entries);
     for (size_t n = 0; n < at.size(); ++n) top[at[n]] = entries[n];
+  }
+
+  int total = 0;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    // What the burn left out is not checked, so it is not counted either.
+    if (top[i].skip != 0 && top[i].skip != DT_SKIP_UNREADABLE) continue;
+    if (PathIsDirectoryW(sources[i].c_str())) {
+      CountFiles(sources[i].c_str(), total);
+    } else {
+      ++total;
+    }
+  }
+  m_total = total;
+  m_lpCallback = lpCallback;
+  m_lpContext = lpContext;
+
+  if (m_lpCallback == NULL) return log->LogExitReturnHex(E_ABORT);
+  if (Notify(VERIF_EVENT_BEGIN, NULL, m_total) == 0) {
+    return log->LogExitReturnHex(E_ABORT);
   }
 
   FDesc desc;
@@ -285,7 +287,8 @@ HRESULT CQVVerif::CheckFileCRC(FDesc* pFDesc) {
   }
 
   if (targetCrc == sourceCrc) {
-    return Notify(VERIF_EVENT_FILE_OK, NULL, m_total) == 0 ? E_ABORT : S_OK;
+    // The path lets the relay name the file for its host.
+    return Notify(VERIF_EVENT_FILE_OK, source, m_total) == 0 ? E_ABORT : S_OK;
   }
   log->LogInfo(L"CRC %x %x", static_cast<unsigned>(targetCrc),
                static_cast<unsigned>(sourceCrc));

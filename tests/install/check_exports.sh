@@ -6,7 +6,8 @@ module=$1
 # Every C entry point a host needs, each of them required: a host that cannot
 # free the strings the XML interface hands out does not link.
 c_entry_points=(_QV_Factory_Creation_Function_CQVODDManager GetLibXmlInterface
-                QVGetResultName QVGetMediaSpace QVListDiscFolder
+                QVGetResultName QVGetMediaSpace QVEraseMedia QVSurveySources
+                QVListDiscFolder
                 DllRegisterServer DllUnregisterServer
                 DllGetClassObject DllCanUnloadNow SysAllocString
                 SysAllocStringLen SysFreeString SysStringLen)

@@ -42,7 +42,7 @@ if [ "$man" = with-man ]; then
   [ -n "$page" ] || { echo "no zarazod.1 installed" >&2; exit 1; }
   # Wide enough that no line is filled out with extra spaces.
   rendered=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
-  for part in "zarazod - burn files" "EXIT STATUS" "COMMANDS" "--dry-run" "XDG_STATE_HOME"; do
+  for part in "zarazod - burn files" "EXIT STATUS" "COMMANDS" "--dry-run" "XDG_STATE_HOME" "zarazod blank"; do
     grep -qF -- "$part" <<<"$rendered" || { echo "zarazod(1) lacks '$part'" >&2; exit 1; }
   done
 fi
@@ -60,6 +60,8 @@ complete_words() {
 [ "$(complete_words zarazod bu)" = burn ] || { echo "completion of 'bu': '$(complete_words zarazod bu)'" >&2; exit 1; }
 [ "$(complete_words zarazod burn --dr)" = "--drive --dry-run" ] \
   || { echo "completion of 'burn --dr': '$(complete_words zarazod burn --dr)'" >&2; exit 1; }
+[ "$(complete_words zarazod blank --f)" = "--full" ] \
+  || { echo "completion of 'blank --f': '$(complete_words zarazod blank --f)'" >&2; exit 1; }
 [ "$(complete_words zarazod --emulate dvd+r-)" = "dvd+r-dl" ] \
   || { echo "completion of '--emulate dvd+r-': '$(complete_words zarazod --emulate dvd+r-)'" >&2; exit 1; }
 

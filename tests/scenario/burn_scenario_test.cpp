@@ -63,7 +63,10 @@ const Lines kImageBurn = {"21/1@5",  "21/2@2",  "21/4@3",  "24/1@3", "35/0@10",
                           "23/2@10", "23/3@10", "35/0@10", "24/4@6", "burn 00000000 @6"};
 const Lines kFlyBurn = {"25/1@5", "35/0@11", "23/2@11",
                         "23/3@11", "25/4@6", "burn 00000000 @6"};
-const Lines kGoodVerify = {"18/0@14", "27/1@14", "27/2@14", "27/4@14", "verify 00000000 @0"};
+// The five source files, each named (45) just before it is counted.
+const Lines kGoodVerify = {"18/0@14", "27/1@14", "45/2@14", "27/2@14", "45/2@14", "27/2@14",
+                           "45/2@14", "27/2@14", "45/2@14", "27/2@14", "45/2@14", "27/2@14",
+                           "27/4@14", "verify 00000000 @0"};
 
 class BurnScenarioTest : public ::testing::Test {
  protected:

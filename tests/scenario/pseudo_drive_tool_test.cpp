@@ -125,6 +125,31 @@ TEST_F(PseudoDriveToolTest, AFileSystemThatFillsUpFailsTheBurnAndTheDriveRecover
   EXPECT_EQ(0, again.exit_code) << again.out << again.err;
 }
 
+// A pseudo-drive is written in place: blanking zeros its start through
+// libburn, after which it reads blank and takes a burn without --force.
+TEST_F(PseudoDriveToolTest, BlankMakesAWrittenPseudoDriveBlankAgain) {
+  ASSERT_EQ(0, Run({"burn", "--drive", "G", "src/"}).exit_code);
+  ASSERT_TRUE(Contains(Run({"info", "--drive", "G"}).out, "BD-RE, written"));
+  for (const char* full : {"", "--full"}) {
+    SCOPED_TRACE(full);
+    std::vector<std::string> args = {"blank", "--drive", "G"};
+    if (*full) args.push_back(full);
+    ProcessResult blank = Run(args);
+    ASSERT_EQ(0, blank.exit_code) << blank.out << blank.err;
+    EXPECT_TRUE(Contains(blank.out, "the BD-RE in G: is blank")) << blank.out;
+    EXPECT_TRUE(Contains(Run({"info", "--drive", "G"}).out, "BD-RE, blank"));
+    const std::string bytes = ReadFileBytes(dir_.File("g.iso"));
+    // No volume descriptor is left where readers look for one.
+    ASSERT_GE(bytes.size(), 17u * 2048);
+    EXPECT_EQ(std::string(2048, '\0'), bytes.substr(16 * 2048, 2048));
+    if (*full) {
+      EXPECT_EQ(std::string(bytes.size(), '\0'), bytes);
+    }
+    ProcessResult again = Run({"burn", "--drive", "G", "src/readme.txt"});
+    EXPECT_EQ(0, again.exit_code) << again.out << again.err;
+  }
+}
+
 TEST_F(PseudoDriveToolTest, ADriveAnotherProcessWritesToIsRefusedAsInUse) {
   // flock(1) holds the pseudo-drive's file as a burning process does.
   ProcessResult burn = RunProcess(

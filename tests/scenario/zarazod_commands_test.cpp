@@ -73,6 +73,7 @@ TEST_F(ToolCommandsTest, VersionAndEachCommandsHelp) {
       {{"help", "write"}, "Usage: zarazod write [OPTIONS] IMAGE.iso", "--force"},
       {{"mkiso", "-h"}, "Usage: zarazod mkiso [OPTIONS] OUT.iso", "--volume NAME"},
       {{"info", "--help"}, "Usage: zarazod info [--drive L]", "--drive L"},
+      {{"blank", "--help"}, "Usage: zarazod blank [--drive L] [--full]", "--full"},
       {{"--help"}, "Usage: zarazod [GLOBAL OPTIONS] COMMAND", "--log-level LEVEL"},
   };
   for (const Case& c : cases) {
@@ -200,18 +201,23 @@ TEST_F(ToolCommandsTest, DryRunsMeasureAndWriteNothing) {
   EXPECT_TRUE(Contains(full.out, "; it does not fit\n")) << full.out;
   EXPECT_EQ(written, ReadFileBytes(dir_.File("full.iso")));
 
-  // What is neither file nor folder is named, and a link back up is not
-  // followed round and round.
+  // By the burn's own rules: what is neither file nor folder is named, a
+  // link back up is not followed round and round, and a name the disc
+  // cannot hold is given with the name it gets.
   MakeDirs(dir_.File("odd/deep"));
+  WriteFileBytes(dir_.File("odd/deep/x;1"), "semicolon");
   ASSERT_EQ(0, RunProcess({"/usr/bin/mkfifo", dir_.File("odd/pipe")}).exit_code);
   ASSERT_EQ(0, symlink("..", dir_.File("odd/deep/up").c_str()));
   ASSERT_EQ(0, symlink("../deep", dir_.File("odd/deep/again").c_str()));
   ProcessResult odd = Run({"--emulate", "cd-r", "burn", "--dry-run", "odd"});
   EXPECT_EQ(0, odd.exit_code) << odd.err;
-  EXPECT_TRUE(Contains(odd.out, "would burn 0 files in 2 folders")) << odd.out;
-  for (const std::string& note : {"  not a file or folder: " + dir_.File("odd/pipe") + "\n",
-                                  "  a link back to a folder above it: " + dir_.File("odd/deep/up") + "\n",
-                                  "  a link back to a folder above it: " + dir_.File("odd/deep/again") + "\n"}) {
+  EXPECT_TRUE(Contains(odd.out, "would burn 1 files in 2 folders")) << odd.out;
+  const std::string loop = "  left out (a link that loops back to a folder above it): ";
+  for (const std::string& note : {"  left out (a FIFO): " + dir_.File("odd/pipe") + "\n",
+                                  loop + dir_.File("odd/deep/up") + "\n",
+                                  loop + dir_.File("odd/deep/again") + "\n",
+                                  "  written to the disc as /odd/deep/x_1: " +
+                                      dir_.File("odd/deep/x;1") + "\n"}) {
     EXPECT_TRUE(Contains(odd.out, note)) << note << odd.out;
   }
 
@@ -312,7 +318,9 @@ TEST_F(ToolCommandsTest, AVerificationFailureCountsFilesAndSaysWhatDiffered) {
        "ZARAZOD_CLOCK=virtual:2024-01-05T09:30:12", "ZARAZOD_DRIVES=" + dir_.File("machine.ini")},
       dir_.path());
   EXPECT_EQ(3, run.exit_code) << run.err;
-  EXPECT_TRUE(Contains(run.out, "verifying 2 files\nverification error at file 1 of 2: a file is "
+  // The disc's copy is the one that cannot be read, and it is named.
+  EXPECT_TRUE(Contains(run.out, "verifying 2 files\nverification error at file 1 of 2 "
+                                "(/src/a.txt on the disc): a file is "
                                 "missing on the disc or cannot be read\n"))
       << run.out;
 }

@@ -539,6 +539,29 @@ TEST_P(ToolOddTreeTest, RenamedAndLeftOutEntriesAreSummedUp) {
     }
     EXPECT_EQ(ListingOf(files), IsoInfoListing(dir_.File(medium))) << medium;
   }
+
+  // The contents of a folder (odd/) are sources of their own: the FIFO and
+  // a link to nothing among them reach the library, which names them, and
+  // the JSON objects give each file and the counts the text line gives.
+  ProcessResult contents = Run({"--emulate", "dvd-r", "burn", "--method", GetParam(), "odd/"});
+  ASSERT_EQ(0, contents.exit_code) << contents.out << contents.err;
+  EXPECT_NE(std::string::npos,
+            contents.out.find("5 names changed for the disc, 4 sources left out"))
+      << contents.out;
+  // What was left out is not counted among the files to verify.
+  EXPECT_NE(std::string::npos, contents.out.find("verifying 7 files\n")) << contents.out;
+  ProcessResult objects =
+      Run({"--emulate", "dvd-r", "--json", "burn", "--method", GetParam(), "odd/"});
+  ASSERT_EQ(0, objects.exit_code) << objects.err;
+  for (const std::string& part :
+       {"is left out: a FIFO\",\"file\":\"" + dir_.File("odd/pipe") + "\",\"reason\":\"a FIFO\"}",
+        "\"file\":\"" + dir_.File("odd/dangling") + "\",\"reason\":\"a link to nothing\"}",
+        "\"file\":\"" + dir_.File("odd/x:1") + "\",\"disc_name\":\"/x_1",
+        std::string("\"name\":\"VERIFY_FILE\",\"status\":2,\"phase\":\"running\",\"message\":"),
+        "\"file\":\"" + dir_.File("odd/sub/f.txt") + "\"}",
+        std::string("{\"step\":\"sources\",\"renamed\":5,\"left_out\":4}\n")}) {
+    EXPECT_NE(std::string::npos, objects.out.find(part)) << part << "\n" << objects.out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, ToolOddTreeTest, ::testing::Values("image", "fly"));

@@ -135,7 +135,12 @@ bool MakeBurnPlan(const std::vector<std::string>& items, const std::string& cwd,
       for (const std::string& name : Children(path)) {
         Entry entry;
         entry.source = path == "/" ? "/" + name : path + "/" + name;
-        if (!Stat(entry.source, &entry.folder)) continue;
+        // FIFOs, devices and dangling links go on to the library too, which
+        // leaves them out by the one rule both burn methods follow and
+        // names each; dropping them here would hide them from the summary.
+        struct stat st;
+        if (lstat(entry.source.c_str(), &st) != 0) continue;
+        Stat(entry.source, &entry.folder);
         entry.parent = parent;
         entries.push_back(entry);
       }

@@ -33,7 +33,7 @@ constexpr CommandRow kCommands[] = {
     {"close", Command::kClose},       {"lock", Command::kLock},
     {"unlock", Command::kUnlock},     {"burn", Command::kBurn},
     {"mkiso", Command::kMkiso},       {"write", Command::kWrite},
-    {"ls", Command::kLs},
+    {"ls", Command::kLs},             {"blank", Command::kBlank},
     {"register", Command::kRegister}, {"unregister", Command::kUnregister},
 };
 
@@ -66,6 +66,7 @@ bool Takes(Command command, const std::string& option) {
   }
   if (option == "--no-verify") return burning;
   if (option == "--eject" || option == "--force") return writing;
+  if (option == "--full") return command == Command::kBlank;
   return false;
 }
 
@@ -100,6 +101,8 @@ const char kUsage[] =
     "                            burn an image file as it is\n"
     "  ls [--drive L | IMAGE.iso] [PATH]\n"
     "                            the files of a disc or an image\n"
+    "  blank [--drive L] [--full]\n"
+    "                            erase a rewritable disc\n"
     "  register|unregister       the module's COM registration\n"
     "  help [COMMAND]            this text, or one command's own\n"
     "\n"
@@ -237,6 +240,8 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
         options->eject = true;
       } else if (arg == "--force") {
         options->force = true;
+      } else if (arg == "--full") {
+        options->full = true;
       }
       continue;
     }

@@ -21,6 +21,7 @@ enum class Command {
   kMkiso,
   kWrite,
   kLs,
+  kBlank,
   kRegister,
   kUnregister,
 };
@@ -58,6 +59,7 @@ struct Options {
   bool dry_run = false;
   bool eject = false;
   bool force = false;  // overwrite a written rewritable medium
+  bool full = false;   // blank: all of the medium
   std::string output;              // mkiso's OUT.iso, write's and ls's IMAGE.iso
   std::string disc_path;           // ls's PATH on the disc
   std::vector<std::string> items;  // SOURCE[=DEST] as typed

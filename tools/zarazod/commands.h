@@ -40,6 +40,7 @@ int RunTray(Context& context);
 int RunBurn(Context& context);
 int RunWrite(Context& context);
 int RunLs(Context& context);
+int RunBlank(Context& context);
 int RunRegistration(Context& context);
 
 // "zarazod: WHAT failed: E_FAIL (0x80004005): REASON" ("WHAT cancelled:

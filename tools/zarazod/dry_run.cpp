@@ -1,88 +1,55 @@
 #include "dry_run.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 #include <zarazod/qvposixpath.h>
+#include <zarazod/qvsourcesurvey.h>
+#include <zarazod/qvwriterevent.h>
+
+#include "event_files.h"
 
 namespace zarazod {
 namespace {
 
-constexpr long long kSector = 2048;
 // Volume descriptors, path tables and the root's records of both trees:
 // what an image holds before any file.
 constexpr long long kImageHeadSectors = 24;
 
-long long Sectors(long long bytes) { return (bytes + kSector - 1) / kSector; }
-
-// The single place where entries the disc cannot hold as they are get
-// named: names it must change, entries it leaves out. Today the walk only
-// names what is neither a file nor a folder; the name mapping adds its
-// renames here.
-void NoteEntry(const std::string& path, const struct stat& st, DryRunTally* tally) {
-  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return;
-  tally->notes.push_back("not a file or folder: " + path);
-}
-
-// `above` holds the folders on the way down, so that a link back to one of
-// them is named instead of walked for ever.
-void Walk(const std::string& path, DryRunTally* tally,
-          std::vector<std::pair<dev_t, ino_t>>* above) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
-    tally->notes.push_back("cannot be read: " + path);
-    return;
+// A finding of the library's walk as a line of the dry run.
+void CALLBACK NoteFinding(int event, const wchar_t* text, void* context) {
+  auto* tally = static_cast<DryRunTally*>(context);
+  const EventFiles files = FilesOfEvent(event, text != nullptr ? text : L"");
+  if (files.file.empty()) {
+    tally->notes.push_back(qvlib::posixpath::Utf8FromWide(text != nullptr ? text : L""));
+  } else if (event == qvlib::WRITER_EVENT_NAME_CHANGED) {
+    tally->notes.push_back("written to the disc as " + files.disc_name + ": " + files.file);
+  } else if (event == qvlib::WRITER_EVENT_LEFT_OUT) {
+    tally->notes.push_back("left out (" + files.reason + "): " + files.file);
+  } else {
+    tally->notes.push_back("cannot be read (" + files.reason + "): " + files.file);
   }
-  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) {
-    tally->notes.push_back("a link to nothing: " + path);
-    return;
-  }
-  NoteEntry(path, st, tally);
-  if (S_ISREG(st.st_mode)) {
-    ++tally->files;
-    tally->bytes += st.st_size;
-    tally->sectors += Sectors(st.st_size);
-    return;
-  }
-  if (!S_ISDIR(st.st_mode)) return;
-  const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
-  for (const auto& folder : *above) {
-    if (folder == id) {
-      tally->notes.push_back("a link back to a folder above it: " + path);
-      return;
-    }
-  }
-  ++tally->folders;
-  // One sector of records per folder and tree at least.
-  tally->sectors += 2;
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) {
-    tally->notes.push_back("cannot be read: " + path);
-    return;
-  }
-  above->push_back(id);
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    Walk(path + "/" + name, tally, above);
-  }
-  above->pop_back();
-  closedir(dir);
 }
 
 }  // namespace
 
 DryRunTally MeasurePlan(const BurnPlan& plan) {
   DryRunTally tally;
-  tally.sectors = kImageHeadSectors;
-  for (const std::wstring& source : plan.verify_sources) {
-    std::vector<std::pair<dev_t, ino_t>> above;
-    Walk(qvlib::posixpath::ToPosix(source), &tally, &above);
+  // The burn's own walk and name mapping, so the dry run never tells a
+  // story of its own about what the disc will hold.
+  std::vector<const wchar_t*> sources, destinations;
+  for (const std::wstring& source : plan.burn_sources) sources.push_back(source.c_str());
+  for (const std::wstring& folder : plan.burn_destinations) destinations.push_back(folder.c_str());
+  QVSourceTotals totals = {0, 0, 0, 0};
+  if (!sources.empty()) {
+    QVSurveySources(sources.data(), destinations.data(), static_cast<ULONG>(sources.size()),
+                    &NoteFinding, &tally, &totals);
   }
+  tally.files = static_cast<long long>(totals.files);
+  tally.folders = static_cast<long long>(totals.folders);
+  tally.bytes = static_cast<long long>(totals.fileBytes);
+  // One sector of records per folder and tree at least.
+  tally.sectors = kImageHeadSectors + static_cast<long long>(totals.fileSectors) + 2 * tally.folders;
   return tally;
 }
 

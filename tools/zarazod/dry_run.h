@@ -15,10 +15,12 @@ struct DryRunTally {
   long long folders = 0;
   long long bytes = 0;    // the files' contents
   long long sectors = 0;  // a lower bound of the image: contents and records
-  std::vector<std::string> notes;  // entries the disc holds differently, or not at all
+  // Entries the disc holds under another name, or not at all.
+  std::vector<std::string> notes;
 };
 
-// Walks the plan's sources as the burn would take them.
+// The plan's sources as the burn will take them: the library's walk and
+// name mapping (QVSurveySources), its findings as notes.
 DryRunTally MeasurePlan(const BurnPlan& plan);
 
 // The nominal capacity in 2048-byte sectors of a medium kind by its media

@@ -94,6 +94,19 @@ constexpr const char kLsHelp[] =
     "Example:\n"
     "  zarazod ls photos.iso /Photos\n";
 
+constexpr const char kBlankHelp[] =
+    "Usage: zarazod blank [--drive L] [--full]\n"
+    "Erases the rewritable disc in a writer (CD-RW, DVD-RW, DVD+RW, BD-RE),\n"
+    "so that the next burn finds it blank. Write-once and pressed discs are\n"
+    "refused.\n"
+    "\n"
+    "  --drive L          the writer; default the first\n"
+    "  --full             go over the whole disc, not only what makes it\n"
+    "                     read blank (slower)\n"
+    "\n"
+    "Example:\n"
+    "  zarazod blank --drive E\n";
+
 constexpr const char kRegistrationHelp[] =
     "Usage: zarazod register|unregister\n"
     "Runs the module's own COM registration (or its removal), as regsvr32\n"
@@ -116,6 +129,7 @@ const char* CommandHelp(Command command) {
     case Command::kMkiso: return kMkisoHelp;
     case Command::kWrite: return kWriteHelp;
     case Command::kLs: return kLsHelp;
+    case Command::kBlank: return kBlankHelp;
     case Command::kRegister:
     case Command::kUnregister: return kRegistrationHelp;
     case Command::kHelp: break;

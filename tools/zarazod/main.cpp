@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
     case Command::kMkiso: return RunBurn(context);
     case Command::kWrite: return RunWrite(context);
     case Command::kLs: return RunLs(context);
+    case Command::kBlank: return RunBlank(context);
     case Command::kRegister:
     case Command::kUnregister: return RunRegistration(context);
     case Command::kHelp: break;

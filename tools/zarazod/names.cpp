@@ -52,6 +52,12 @@ constexpr ResultRow kReasons[] = {
     {0xC0AA0405, "the medium is not blank"},
     {0xC0AA0406, "the medium is not supported"},
     {0xC0AA0407, "the drive cannot write this"},
+    {0x80AA0900, "another erase or write holds the drive"},
+    {0x80AA0904, "the disc cannot be erased: it is not rewritable"},
+    {0x80AA0905, "the drive failed to erase the disc"},
+    {0x80AA0906, "the erase did not end within an hour"},
+    {0xC0AA0909, "the drive cannot erase this kind of disc"},
+    {0xC0AA090A, "this drive cannot erase discs"},
     {0xFFFFFF9A, "the image could not be written"},
     {0xFFFFFF9B, "the image file could not be opened"},
     {0xFFFFFF99, "a source file could not be read"},
@@ -111,6 +117,8 @@ constexpr EventRow kEvents[] = {
     {qvlib::WRITER_EVENT_LEFT_OUT, "LEFT_OUT"},
     {qvlib::WRITER_EVENT_SOURCE_UNREADABLE, "SOURCE_UNREADABLE"},
     {qvlib::WRITER_EVENT_SOURCES_TOO_LARGE, "SOURCES_TOO_LARGE"},
+    {qvlib::WRITER_EVENT_VERIFY_FILE, "VERIFY_FILE"},
+    {qvlib::WRITER_EVENT_ERASE, "ERASE"},
 };
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 #include <zarazod/qvposixpath.h>
 #include <zarazod/qvwriterevent.h>
 
+#include "event_files.h"
 #include "names.h"
 
 namespace zarazod {
@@ -26,14 +28,30 @@ bool CarriesText(int event, const WriterEventInfo& info) {
           info.nStatus == qvlib::WRITER_PHASE_ABORTED) ||
          event == qvlib::WRITER_EVENT_NAME_CHANGED || event == qvlib::WRITER_EVENT_LEFT_OUT ||
          event == qvlib::WRITER_EVENT_SOURCE_UNREADABLE ||
-         event == qvlib::WRITER_EVENT_SOURCES_TOO_LARGE;
+         event == qvlib::WRITER_EVENT_SOURCES_TOO_LARGE ||
+         event == qvlib::WRITER_EVENT_VERIFY_FILE;
 }
 
-// The builder's message: a wide text of nTotal characters at nCurrent.
-std::string BuilderMessage(const WriterEventInfo& info) {
-  if (info.nCurrent == 0 || info.nTotal <= 0) return std::string();
+// The text an event carries: nTotal wide characters at nCurrent.
+std::wstring EventText(const WriterEventInfo& info) {
+  if (info.nCurrent == 0 || info.nTotal <= 0) return std::wstring();
   const wchar_t* text = reinterpret_cast<const wchar_t*>(info.nCurrent);
-  return qvlib::posixpath::Utf8FromWide(std::wstring(text, static_cast<size_t>(info.nTotal)));
+  return std::wstring(text, static_cast<size_t>(info.nTotal));
+}
+
+std::string BuilderMessage(const WriterEventInfo& info) {
+  return qvlib::posixpath::Utf8FromWide(EventText(info));
+}
+
+// The file fields of an event that names files, each after a comma.
+std::string JsonFiles(int event, const WriterEventInfo& info) {
+  const EventFiles files = FilesOfEvent(event, EventText(info));
+  std::string fields;
+  if (!files.file.empty()) fields += ",\"file\":" + JsonString(files.file);
+  if (!files.disc_name.empty()) fields += ",\"disc_name\":" + JsonString(files.disc_name);
+  if (!files.reason.empty()) fields += ",\"reason\":" + JsonString(files.reason);
+  if (files.on_disc) fields += ",\"on_disc\":true";
+  return fields;
 }
 
 }  // namespace
@@ -102,9 +120,11 @@ int ProgressPrinter::OnEvent(int nEvent, WriterEventInfo* pInfo) {
     if (nEvent != qvlib::WRITER_EVENT_GET_CALLBACK) PrintJson(nEvent, info);
   } else if (verbosity_ >= 0) {
     if (verbosity_ > 0 && nEvent != qvlib::WRITER_EVENT_GET_CALLBACK) {
+      // A text's address means nothing to a reader; the text does.
       Line("event " + EventName(nEvent) + " " + PhaseName(info.nStatus) + " " +
-           std::to_string(static_cast<long long>(info.nCurrent)) + "/" +
-           std::to_string(info.nTotal));
+           (CarriesText(nEvent, info) ? BuilderMessage(info)
+                                      : std::to_string(static_cast<long long>(info.nCurrent)) +
+                                            "/" + std::to_string(info.nTotal)));
     }
     PrintText(nEvent, info);
   }
@@ -113,16 +133,19 @@ int ProgressPrinter::OnEvent(int nEvent, WriterEventInfo* pInfo) {
 }
 
 void ProgressPrinter::PrintJson(int event, const WriterEventInfo& info) {
+  if (event == qvlib::WRITER_EVENT_NAME_CHANGED) ++renamed_;
+  if (event == qvlib::WRITER_EVENT_LEFT_OUT) ++left_out_;
   std::string object = "{\"event\":" + std::to_string(event) + ",\"name\":" +
                        JsonString(EventName(event)) + ",\"status\":" +
                        std::to_string(info.nStatus) + ",\"phase\":" +
                        JsonString(PhaseName(info.nStatus));
   if (CarriesText(event, info)) {
-    object += ",\"message\":" + JsonString(BuilderMessage(info));
+    object += ",\"message\":" + JsonString(BuilderMessage(info)) + JsonFiles(event, info);
   } else {
     object += ",\"current\":" + std::to_string(static_cast<long long>(info.nCurrent));
   }
-  object += ",\"total\":" + std::to_string(info.nTotal);
+  // A text's length is no total.
+  if (!CarriesText(event, info)) object += ",\"total\":" + std::to_string(info.nTotal);
   if (event == qvlib::WRITER_EVENT_WRITE_PROGRESS) {
     object += ",\"remaining\":" + std::to_string(info.nRemainingTime) +
               ",\"total_time\":" + std::to_string(info.nTotalTime);
@@ -253,6 +276,7 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
       Enter(Phase::kVerifying);
       if (info.nStatus == qvlib::WRITER_PHASE_BEGIN) {
         verify_total_ = info.nTotal;
+        verify_file_.clear();
         Line("verifying " + std::to_string(info.nTotal) + " files");
       } else if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
         std::string count = std::to_string(static_cast<long long>(info.nCurrent)) + " of " +
@@ -264,15 +288,49 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
         }
       } else if (info.nStatus == qvlib::WRITER_PHASE_FAILED) {
         // A failure's total is the verifier's finding, not the file count:
-        // 1 for a file missing, 0 for contents that differ.
-        Line("verification error at file " +
-             std::to_string(static_cast<long long>(info.nCurrent) + 1) + " of " +
-             std::to_string(verify_total_) +
-             (info.nTotal == 1 ? ": a file is missing on the disc or cannot be read"
-                               : ": a file's contents differ from its source (CRC-32)"));
+        // 1 for a file missing, 0 for contents that differ. A failure
+        // before the count began (a source that cannot be read) has no
+        // count to place it in.
+        std::string where = "verification error at file " +
+                            std::to_string(static_cast<long long>(info.nCurrent) + 1);
+        if (verify_total_ > 0) where += " of " + std::to_string(verify_total_);
+        if (!verify_file_.empty()) where += " (" + verify_file_ + ")";
+        Line(where + (info.nTotal == 1 ? ": a file is missing on the disc or cannot be read"
+                                       : ": a file's contents differ from its source (CRC-32)"));
       } else if (info.nStatus == qvlib::WRITER_PHASE_DONE) {
         EndBar();
         phase_ = Phase::kNone;
+      }
+      break;
+    case qvlib::WRITER_EVENT_ERASE:
+      if (info.nStatus == qvlib::WRITER_PHASE_BEGIN) {
+        Enter(Phase::kErasing);
+        last_tenth_ = -1;
+        Line("blanking the disc in " + drive_);
+      } else if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
+        // The drive tells seconds; the share done follows from them once
+        // it has said how long the whole takes.
+        const long long elapsed = static_cast<long long>(info.nCurrent);
+        const long long percent = info.nTotal > 0 ? std::min(100LL, elapsed * 100 / info.nTotal) : 0;
+        if (info.nTotal <= 0) {
+          // Nothing to measure against yet.
+        } else if (terminal) {
+          Bar("blanking", percent, 100,
+              std::to_string(percent) + "%  " + Duration(elapsed) + " of " +
+                  (info.nTotal > 0 ? Duration(info.nTotal) : std::string("?")));
+        } else if (percent / 10 != last_tenth_) {
+          last_tenth_ = percent / 10;
+          Line("blanking: " + std::to_string(percent) + "%");
+        }
+      } else {
+        EndBar();
+        phase_ = Phase::kNone;
+      }
+      break;
+    case qvlib::WRITER_EVENT_VERIFY_FILE:
+      {
+        const EventFiles files = FilesOfEvent(event, EventText(info));
+        verify_file_ = files.on_disc ? files.file + " on the disc" : files.file;
       }
       break;
     case qvlib::WRITER_EVENT_NAME_CHANGED:
@@ -293,7 +351,16 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
 
 void ProgressPrinter::SaySourceSummary() {
   std::lock_guard<std::mutex> hold(lock_);
-  if (mode_ == OutputMode::kJson || (renamed_ == 0 && left_out_ == 0)) return;
+  if (renamed_ == 0 && left_out_ == 0) return;
+  if (mode_ == OutputMode::kJson) {
+    // The same counts as the text's line, beside the objects that name each.
+    std::printf("{\"step\":\"sources\",\"renamed\":%lld,\"left_out\":%lld}\n", renamed_,
+                left_out_);
+    renamed_ = left_out_ = 0;
+    std::fflush(stdout);
+    return;
+  }
+  if (verbosity_ < 0) return;
   auto count = [](long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };

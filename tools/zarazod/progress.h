@@ -49,14 +49,15 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   // bar in progress.
   void Warn(const std::string& text);
   // After a burn: how many sources went on the disc under another name
-  // and how many were left out, when any (text modes; JSON mode had an
-  // object for each).
+  // and how many were left out, when any: a line, or in JSON mode an
+  // object {"step":"sources","renamed":N,"left_out":M} after the objects
+  // that named each.
   void SaySourceSummary();
 
   OutputMode mode() const { return mode_; }
 
  private:
-  enum class Phase { kNone, kWaiting, kBuilding, kWriting, kVerifying };
+  enum class Phase { kNone, kWaiting, kBuilding, kWriting, kVerifying, kErasing };
 
   void PrintJson(int event, const qvlib::WriterEventInfo& info);
   void PrintText(int event, const qvlib::WriterEventInfo& info);
@@ -89,6 +90,7 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   int verbosity_ = 0;  // -1 quiet, 0 normal, 1 verbose
   long long write_bytes_ = 0;
   long long verify_total_ = 0;  // files, from the verification's start
+  std::string verify_file_;     // the file the verification named last
   long long last_tenth_ = -1;  // the last tenth of the write given a line
   std::chrono::steady_clock::time_point write_start_ = std::chrono::steady_clock::now();
   std::string last_bar_;

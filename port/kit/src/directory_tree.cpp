@@ -300,7 +300,9 @@ DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
   struct stat st;
   int err = 0;
   const iso9660::SourceKind kind = iso9660::ExamineSourcePath(posix, &st, &err);
-  if (kind == iso9660::SourceKind::kUnreadable || kind == iso9660::SourceKind::kDanglingLink) {
+  // A link to nothing is left out and named, as it is inside a folder: the
+  // source exists, only its target does not.
+  if (kind == iso9660::SourceKind::kUnreadable) {
     SetLastError(winapi::Win32FromErrno(err));
     return nullptr;
   }

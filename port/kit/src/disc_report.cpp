@@ -28,8 +28,10 @@ void Visit(const DirectoryTreeEntry& folder, const std::wstring& disc_folder,
                                  disc_path});
     }
     if (child.directory) {
+      ++report->folders;
       Visit(child, disc_path, report);
     } else {
+      ++report->files;
       report->file_bytes += child.size;
       report->file_sectors += (child.size + iso9660::kSectorSize - 1) / iso9660::kSectorSize;
       if (child.size >= report->largest_file) {

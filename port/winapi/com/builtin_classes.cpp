@@ -21,6 +21,8 @@ const BuiltinClass kClasses[] = {
      L"MsftDiscRecorder2"},
     {CLSID_MsftDiscFormat2Data, &CreateMsftDiscFormat2Data, false,
      L"MsftDiscFormat2Data"},
+    {CLSID_MsftDiscFormat2Erase, &CreateMsftDiscFormat2Erase, false,
+     L"MsftDiscFormat2Erase"},
     {CLSID_MsftFileSystemImage, &CreateMsftFileSystemImage, false,
      L"MsftFileSystemImage"},
     {CLSID_BootOptions, &CreateBootOptions, false, L"BootOptions"},

@@ -7,7 +7,7 @@
 // so where no published identifier was available to us the classes and
 // interfaces carry identifiers of our own, generated once for this header
 // (the data writer's class, IDiscFormat2, IDiscFormat2Data and the two
-// progress interfaces). The disc master's and the recorder's class and
+// progress interfaces; the eraser's class and its two interfaces). The disc master's and the recorder's class and
 // interface identifiers, the progress event interface and the type library
 // carry their published values. Nothing outside this port may depend on
 // the generated values.
@@ -48,6 +48,15 @@ DEFINE_GUID(IID_IWriteEngine2EventArgs, 0xD35F1785, 0x24A1, 0x419B,
             0xAF, 0xC2, 0x1B, 0x96, 0x0B, 0x35, 0xD4, 0x73);
 DEFINE_GUID(IID_IDiscFormat2DataEventArgs, 0xE76D048B, 0x1A1E,
             0x4BE4, 0xBC, 0x2A, 0x79, 0x0B, 0xF2, 0x02, 0xC1, 0xB1);
+// The eraser's class, interface and event interface: generated once for
+// this port as well, the port's own values (no published value was
+// available to us).
+DEFINE_GUID(CLSID_MsftDiscFormat2Erase, 0xCCA1880A, 0x4832, 0x4D30, 0xA2,
+            0x8E, 0xBA, 0xDC, 0x54, 0xEB, 0x20, 0x2E);
+DEFINE_GUID(IID_IDiscFormat2Erase, 0xC8E829BF, 0x2F08, 0x4A31, 0x8E, 0x8B,
+            0xAF, 0x51, 0xD0, 0xE4, 0x76, 0xCC);
+DEFINE_GUID(IID_DDiscFormat2EraseEvents, 0xC77B2870, 0xFB17, 0x4697, 0xAF,
+            0x28, 0x0E, 0xC3, 0xD7, 0x14, 0xB3, 0x24);
 
 // ---- Enumerations -----------------------------------------------------------
 
@@ -164,6 +173,10 @@ typedef enum _IMAPI_READ_TRACK_ADDRESS_TYPE {
 // with both arguments as VT_DISPATCH, the progress object last (so in
 // rgvarg[0]).
 #define DISPID_DDISCFORMAT2DATAEVENTS_UPDATE 0x200
+// The eraser's event, Update(object, elapsedSeconds, expectedSeconds):
+// rgvarg[0] the expected total (VT_I4), rgvarg[1] the seconds so far,
+// rgvarg[2] the eraser (VT_DISPATCH).
+#define DISPID_IDISCFORMAT2ERASEEVENTS_UPDATE 0x200
 
 #define DISPID_IWRITEENGINE2EVENTARGS_STARTLBA 0x100
 #define DISPID_IWRITEENGINE2EVENTARGS_SECTORCOUNT 0x101
@@ -320,6 +333,30 @@ struct IDiscFormat2Data : public IDiscFormat2 {
   virtual HRESULT STDMETHODCALLTYPE CancelWrite() = 0;
   virtual HRESULT STDMETHODCALLTYPE SetWriteSpeed(
       LONG RequestedSectorsPerSecond, VARIANT_BOOL RotationTypeIsPureCAV) = 0;
+};
+
+// Makes a rewritable medium blank. EraseMedia blocks until the erase has
+// ended; progress goes to the DDiscFormat2EraseEvents connection point of
+// the object. A quick erase (the default) leaves the medium reading blank;
+// FullErase goes over all of it.
+struct IDiscFormat2Erase : public IDiscFormat2 {
+  virtual HRESULT STDMETHODCALLTYPE put_Recorder(IDiscRecorder2* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Recorder(IDiscRecorder2** value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_FullErase(VARIANT_BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_FullErase(VARIANT_BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentPhysicalMediaType(
+      IMAPI_MEDIA_PHYSICAL_TYPE* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_ClientName(BSTR value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ClientName(BSTR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EraseMedia() = 0;
+};
+
+// The eraser's outgoing interface, reached through IDispatch::Invoke with
+// DISPID_IDISCFORMAT2ERASEEVENTS_UPDATE as the data writer's is.
+struct DDiscFormat2EraseEvents : public IDispatch {
+  virtual HRESULT STDMETHODCALLTYPE Update(IDispatch* object,
+                                           LONG elapsedSeconds,
+                                           LONG estimatedTotalSeconds) = 0;
 };
 
 // The sector-level part of a progress report. Addresses are 2048-byte

@@ -37,6 +37,13 @@ int main() {
   }
   ULONGLONG total = 1, free = 1;
   if (QVGetMediaSpace(nullptr, &total, &free) != E_POINTER || total != 0 || free != 0) return 7;
+  if (QVEraseMedia(nullptr, FALSE) != E_POINTER) return 8;
+  QVSourceTotals totals = {1, 1, 1, 1};
+  const wchar_t* none[] = {nullptr};
+  if (QVSurveySources(none, none, 0, nullptr, nullptr, &totals) != E_INVALIDARG ||
+      totals.files != 0 || QVSurveySources(none, none, 1, nullptr, nullptr, nullptr) != E_POINTER) {
+    return 9;
+  }
 
   qvlib::CQVLog* log = qvlib::CQVLog::GetInstance();
   if (!log->LogInfo(L"%s", text.GetString())) return 2;

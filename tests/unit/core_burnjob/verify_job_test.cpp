@@ -30,7 +30,10 @@ TEST_F(VerifyJobTest, GoodDiscPassesAfterOneLookAtTheDrive) {
   ASSERT_EQ(S_OK, writer_.Verify(Sources(), VerifyDestinations()));
   EXPECT_EQ(1000u, Elapsed());  // one readiness check, one second
   EXPECT_EQ(0, OperationState());  // OperationIdleState
-  EXPECT_EQ((Traces{"18/0@14", "27/1@14", "27/2@14", "27/4@14"}), events_.Folded());
+  // Each checked file is named (45) just before it is counted.
+  EXPECT_EQ((Traces{"18/0@14", "27/1@14", "45/2@14", "27/2@14", "45/2@14", "27/2@14", "45/2@14",
+                    "27/2@14", "27/4@14"}),
+            events_.Folded());
   EXPECT_EQ(2, events_.Count("18/0"));
   EXPECT_EQ(3, events_.Count("27/2"));  // a.jpg, b.jpg, note.txt
   EXPECT_EQ(3, events_.records.back().nCurrent);

@@ -28,12 +28,12 @@ class RelaysTest : public ::testing::Test {
  protected:
   void SetUp() override { writer_.m_pCallBack = &callback_; }
 
-  // nStatus, nCurrent, nTotal of each event; every event must be `code`
-  // with the other fields 0.
+  // nStatus, nCurrent, nTotal of each event of `code`, whose other fields
+  // must be 0.
   std::vector<std::vector<LONG_PTR>> Records(int code) const {
     std::vector<std::vector<LONG_PTR>> out;
     for (const auto& event : callback_.events) {
-      EXPECT_EQ(event.code, code);
+      if (event.code != code) continue;
       EXPECT_EQ(event.info.pWriter, nullptr);
       EXPECT_EQ(event.info.nReserved, 0);
       EXPECT_EQ(event.info.nRemainingTime, 0);
@@ -99,6 +99,24 @@ TEST_F(RelaysTest, VerificationEventsCountCheckedFiles) {
   EXPECT_TRUE(log.HasLineEndingWith(L"Verification error  at 0/0"));
   EXPECT_TRUE(log.HasLineEndingWith(L"Verification error  at 2/1"));
   EXPECT_TRUE(log.HasLineContaining(L"Unknown QVVerif event : 9"));
+}
+
+TEST_F(RelaysTest, EachNamedFileIsSentBeforeItsVerificationEvent) {
+  const wchar_t ok[] = L"C:\\src\\a.txt";
+  const wchar_t bad[] = L"E:\\b.txt";
+  EXPECT_EQ(WriterVerifyRelay(0, nullptr, 2, &writer_), 1);
+  EXPECT_EQ(WriterVerifyRelay(1, ok, 2, &writer_), 1);
+  EXPECT_EQ(WriterVerifyRelay(1, nullptr, 2, &writer_), 1);  // no name, no file event
+  EXPECT_EQ(WriterVerifyRelay(3, bad, 1, &writer_), 1);
+  EXPECT_EQ(WriterVerifyRelay(2, ok, 2, &writer_), 1);  // the end names no file
+
+  std::vector<int> codes;
+  for (const auto& event : callback_.events) codes.push_back(event.code);
+  const int kFile = qvlib::WRITER_EVENT_VERIFY_FILE, kVerify = qvlib::WRITER_EVENT_VERIFY;
+  EXPECT_EQ(codes, (std::vector<int>{kVerify, kFile, kVerify, kVerify, kFile, kVerify, kVerify}));
+  EXPECT_EQ(Records(kFile), (std::vector<std::vector<LONG_PTR>>{
+                                {2, reinterpret_cast<LONG_PTR>(ok), 12},
+                                {6, reinterpret_cast<LONG_PTR>(bad), 8}}));
 }
 
 TEST_F(RelaysTest, AnAbortRequestStopsTheCallerAndStaysSet) {

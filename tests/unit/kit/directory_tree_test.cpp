@@ -183,6 +183,24 @@ TEST_F(DirectoryTreeTest, SpecialEntriesAndLinkLoopsAreLeftOutAndNamed) {
   DestroyDirectoryTree(tree);
 }
 
+// A source given by itself follows the rule of entries inside a folder: a
+// link to nothing or a FIFO is an empty tree that names it, never a
+// missing source that fails the burn.
+TEST_F(DirectoryTreeTest, ASpecialSourceOfItsOwnIsLeftOutAndNamed) {
+  ASSERT_EQ(symlink(dir_.File("gone").c_str(), dir_.File("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0644), 0);
+  for (const auto& [name, reason] : std::map<std::string, DWORD>{
+           {"dangling", DT_SKIP_DANGLING_LINK}, {"fifo", DT_SKIP_FIFO}}) {
+    DirectoryTree* tree = FromSource(name, L"\\", DT_RECURSE);
+    ASSERT_NE(tree, nullptr) << name;
+    EXPECT_TRUE(tree->root().children.empty()) << name;
+    ASSERT_EQ(tree->skipped().size(), 1u) << name;
+    EXPECT_EQ(tree->skipped()[0].source, dir_.WinPath(name));
+    EXPECT_EQ(tree->skipped()[0].reason, reason) << name;
+    DestroyDirectoryTree(tree);
+  }
+}
+
 TEST_F(DirectoryTreeTest, MergeJoinsFoldersAndLaterFilesReplaceEarlierOnes) {
   MakeDirs(dir_.File("two/SUB"));
   WriteFileBytes(dir_.File("two/SUB/new.txt"), "n");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,9 +140,19 @@ TEST_F(VerifTest, GoodMediumVerifies) {
   EXPECT_EQ(S_OK, VerifyAll(&recorder));
   // System Volume Information is counted but not checked.
   std::vector<Event> expected = {{VERIF_EVENT_BEGIN, L"", 7}};
-  for (int i = 0; i < 6; ++i) expected.push_back({VERIF_EVENT_FILE_OK, L"", 7});
-  expected.push_back({VERIF_EVENT_END, L"", 7});
-  EXPECT_EQ(expected, recorder.events);
+  ASSERT_EQ(8u, recorder.events.size());
+  EXPECT_EQ(expected[0], recorder.events.front());
+  EXPECT_EQ((Event{VERIF_EVENT_END, L"", 7}), recorder.events.back());
+  // Each checked file is named by its source, so the host can say which.
+  std::set<std::wstring> checked;
+  for (size_t i = 1; i + 1 < recorder.events.size(); ++i) {
+    EXPECT_EQ(VERIF_EVENT_FILE_OK, recorder.events[i].event);
+    EXPECT_EQ(7, recorder.events[i].value);
+    checked.insert(recorder.events[i].path);
+  }
+  EXPECT_EQ(6u, checked.size());
+  EXPECT_EQ(1u, checked.count(photos_ + L"\\Sub\\p3.jpg"));
+  EXPECT_EQ(1u, checked.count(a_));
   EXPECT_EQ(1, log.CountContaining(L"Verifying \"" + photos_ + L"\\Sub\\p3.jpg\" against "
                          L"\"E:\\Backup\\Photos\\Sub\\p3.jpg\""));
   EXPECT_EQ(1, log.CountContaining(L"Verifying \"" + a_ + L"\" against \"E:\\Backup\\a.txt\""));

@@ -14,7 +14,7 @@ roff_text() { sed -e 's/\\/\\e/g' -e "s/^\([.']\)/\\\\\&\1/"; }
 {
   cat "$here/sections.h2m"
   echo "[COMMANDS]"
-  for command in drives info eject burn mkiso write ls register; do
+  for command in drives info eject burn mkiso write ls blank register; do
     echo ".SS $command"
     echo ".nf"
     # The tool writes no log for help; keep it off the builder's home anyway.

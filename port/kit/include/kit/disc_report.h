@@ -25,6 +25,8 @@ struct DiscReport {
   uint64_t file_sectors = 0;        // each file from a sector of its own
   uint64_t largest_file = 0;
   std::wstring largest_source;      // Windows path
+  uint64_t files = 0;
+  uint64_t folders = 0;
 };
 
 void ReportDiscTree(const DirectoryTree& tree, DiscReport* report);

@@ -68,6 +68,9 @@ class Emulated final : public Device {
     }
     return result;
   }
+  DriveResult Erase(bool full, const std::function<void(int)>& progress) override {
+    return drive_->Erase(full, progress);
+  }
   DriveResult ReadSectors(uint64_t lba, uint32_t count, void* buffer,
                           DWORD* io_error) const override {
     return drive_->ReadSectors(lba, count, buffer, io_error);

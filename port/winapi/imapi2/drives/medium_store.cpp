@@ -381,6 +381,15 @@ class FileStore final : public MediumStore {
     staging_ = false;
     staged_memory_.clear();
     staged_memory_.shrink_to_fit();
+    if (changed && appended_ == 0 && error == ERROR_SUCCESS) {
+      // An erase keeps nothing. The name goes rather than the bytes: the
+      // image may be a second name of a kept image file, which stays whole.
+      if (::unlink(image_.c_str()) != 0 && errno != ENOENT) error = Win32FromErrno(errno);
+      // An empty file where the user named one: a blank medium all the same.
+      const int empty = ::open(image_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (empty >= 0) ::close(empty);
+      ForgetReader();
+    }
     if (changed) {
       DWORD saved = SaveState(result);
       if (error == ERROR_SUCCESS) error = saved;

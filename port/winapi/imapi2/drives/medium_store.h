@@ -88,8 +88,9 @@ class MediumStore {
   }
   virtual DWORD CommitStaged(size_t size) = 0;
   // The write ends. With `changed`, the medium keeps exactly the bytes
-  // appended and `result` is saved as its state; without it (nothing was
-  // appended) the medium is left alone. The first failure of the write's
+  // appended and `result` is saved as its state (nothing appended, as after
+  // an erase: the image is replaced by an empty file, so any other name of
+  // its old file keeps the data); without it (nothing was appended) the medium is left alone. The first failure of the write's
   // appends, or of this end, is the answer.
   virtual DWORD EndWrite(bool changed, const StoredMedium& result) = 0;
 

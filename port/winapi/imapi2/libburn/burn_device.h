@@ -108,6 +108,10 @@ class BurnDevice final : public Device,
   std::string refusal_text() const override;
   DriveResult ReadSectors(uint64_t lba, uint32_t count, void* buffer,
                           DWORD* io_error) const override;
+  // burn_erase.cpp: the drive's erase for CD-RW and sequential DVD-RW;
+  // zeros over the start (or, in full, every recorded sector) of media
+  // written in place and of pseudo-drives, which then read blank.
+  DriveResult Erase(bool full, const std::function<void(int percent)>& progress) override;
 
   // The session's end (burn_session.cpp): the drive is free again and its
   // medium to be looked at anew.

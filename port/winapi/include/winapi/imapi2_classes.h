@@ -1,7 +1,7 @@
 // The disc recording classes port/winapi serves (imapi2.h), as creators
 // for the built-in class table (winapi/com_classes.h): CoCreateInstance of
-// CLSID_MsftDiscMaster2, CLSID_MsftDiscRecorder2 or CLSID_MsftDiscFormat2Data
-// reaches them. None of them can be aggregated.
+// CLSID_MsftDiscMaster2, CLSID_MsftDiscRecorder2, CLSID_MsftDiscFormat2Data
+// or CLSID_MsftDiscFormat2Erase reaches them. None of them can be aggregated.
 //
 // The objects stand over the process's emulated drives
 // (winapi/optical/machine.h). They are free-threaded: any thread may call
@@ -21,6 +21,7 @@ namespace winapi {
 HRESULT CreateMsftDiscMaster2(IUnknown* outer, REFIID riid, void** ppv);
 HRESULT CreateMsftDiscRecorder2(IUnknown* outer, REFIID riid, void** ppv);
 HRESULT CreateMsftDiscFormat2Data(IUnknown* outer, REFIID riid, void** ppv);
+HRESULT CreateMsftDiscFormat2Erase(IUnknown* outer, REFIID riid, void** ppv);
 
 }  // namespace winapi
 

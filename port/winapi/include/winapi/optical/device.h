@@ -99,6 +99,16 @@ class Device {
   // The device's own words (UTF-8) for why its last BeginWrite refused, for
   // the writer's caller; empty when it gave none.
   virtual std::string refusal_text() const { return std::string(); }
+
+  // Makes a rewritable medium blank, as Drive::Erase says: kNoMedium,
+  // kSessionActive while a write runs, kInUse while another program
+  // writes, kMediumIncompatible for a write-once or pressed medium (or
+  // a kind the drive does not write), kWriteFailed when the drive fails
+  // the erase. `progress` (may be empty) hears the percent done, from 0
+  // to 100, on the calling thread; the call returns when the erase ended.
+  // `full` goes over the whole medium, else only what makes it read blank.
+  virtual DriveResult Erase(bool full, const std::function<void(int percent)>& progress) = 0;
+
   // Drive::ReadSectors.
   virtual DriveResult ReadSectors(uint64_t lba, uint32_t count, void* buffer,
                                   DWORD* io_error = nullptr) const = 0;

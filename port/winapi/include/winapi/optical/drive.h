@@ -27,6 +27,7 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -154,6 +155,15 @@ class Drive final : public std::enable_shared_from_this<Drive> {
   // answer kSessionActive.
   DriveResult BeginWrite(uint64_t sectors, const WriteOptions& options,
                          std::unique_ptr<WriteSession>* session);
+
+  // Empties a rewritable medium: its image loses every sector and its
+  // state, saved through the store, is blank, so this and later processes
+  // see a new medium. Checked as BeginWrite checks: kSessionActive, kNoMedium,
+  // kInUse (the claim is held while it erases), kMediumIncompatible for a
+  // kind that is not rewritable or that the drive does not support. A quick
+  // erase reports 0 and 100; a full one goes over the capacity at the
+  // drive's speed (instantly when unthrottled), reporting each tenth.
+  DriveResult Erase(bool full, const std::function<void(int percent)>& progress);
 
   // Reads `count` recorded sectors from `lba` into `buffer` (count * 2048
   // bytes). kNoMedium, kSessionActive while a write runs (the drive is
