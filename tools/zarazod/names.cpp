@@ -24,7 +24,11 @@ constexpr ResultRow kReasons[] = {
     {0x8000FFFF, "the library met a state it did not expect"},
     {0x80070002, "a file was not found"},
     {0x80070003, "a folder was not found"},
-    {0x80070005, "the writer refused the call in its current state"},
+    // One code for both: a file the user may not read, and a call the
+    // writer refuses in its current state.
+    {0x80070005,
+     "access is denied (a file that cannot be read, or a call the writer refuses in its "
+     "current state)"},
     {0x8007000E, "out of memory"},
     {0x80070015, "the drive is not ready"},
     {0x80070017, "the data read back does not match (CRC error)"},
