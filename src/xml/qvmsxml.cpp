@@ -1,13 +1,13 @@
 #include "xml/qvmsxml.h"
 
 #include <objbase.h>
-#include <winapi/utf16.h>
 
 #include <cwchar>
 #include <new>
 #include <string>
 
 #include "platform/qvcustomstream.h"
+#include "platform/qvutf16le.h"
 #include "xml/qvmsxml_util.h"
 #include "xml/qvmsxmlnode.h"
 
@@ -36,7 +36,7 @@ std::wstring DecodeSaved(const BYTE* bytes, DWORD size) {
     }
     return text;
   }
-  return winapi::FromUtf16Le(bytes, size);
+  return DecodeUtf16Le(bytes, size);
 }
 
 }  // namespace
