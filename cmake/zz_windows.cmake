@@ -10,8 +10,16 @@ target_compile_options(zz_warnings INTERFACE -Wall -Wextra
   $<$<BOOL:${ZARAZOD_WERROR}>:-Werror>)
 
 # Library code with no Windows-specific calls of its own.
-add_library(zz_core_portable STATIC ${PROJECT_SOURCE_DIR}/src/platform/qvutf16le.cpp)
-target_include_directories(zz_core_portable PUBLIC ${PROJECT_SOURCE_DIR}/src)
+file(GLOB ZZ_CORE_PORTABLE_SOURCES
+  ${PROJECT_SOURCE_DIR}/src/platform/qvutf16le.cpp
+  ${PROJECT_SOURCE_DIR}/src/xml/qvcrypto*.cpp
+  ${PROJECT_SOURCE_DIR}/src/diag/qverror.cpp
+  ${PROJECT_SOURCE_DIR}/src/diag/qvstring.cpp)
+add_library(zz_core_portable STATIC ${ZZ_CORE_PORTABLE_SOURCES})
+target_include_directories(zz_core_portable PUBLIC ${PROJECT_SOURCE_DIR}/src
+  ${PROJECT_SOURCE_DIR}/include)
+# Linked into the tests, not a module: nothing is imported.
+target_compile_definitions(zz_core_portable PUBLIC ZARAZOD_BUILDING_MODULE)
 target_link_libraries(zz_core_portable PRIVATE zz_warnings)
 
 if(ZARAZOD_BUILD_TESTS)
@@ -20,7 +28,10 @@ if(ZARAZOD_BUILD_TESTS)
   # Unit tests of the parts above; under a cross-build CTest starts them
   # through CMAKE_CROSSCOMPILING_EMULATOR (wine).
   set(ZZ_WINDOWS_UNIT_TESTS
-    platform_helpers/utf16le_test.cpp)
+    platform_helpers/utf16le_test.cpp
+    xml_crypto/aes_engines_test.cpp
+    xml_crypto/cipher_vectors_test.cpp
+    xml_crypto/contexts_test.cpp)
   foreach(test_source IN LISTS ZZ_WINDOWS_UNIT_TESTS)
     get_filename_component(name ${test_source} NAME_WE)
     add_executable(windows_${name} ${PROJECT_SOURCE_DIR}/tests/unit/${test_source})
