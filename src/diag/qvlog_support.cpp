@@ -1,5 +1,6 @@
 #include "diag/qvlog_support.h"
 
+#include <time.h>
 #include <wchar.h>
 
 #include <vector>
