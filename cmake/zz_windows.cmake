@@ -9,6 +9,9 @@ add_library(zz_warnings INTERFACE)
 target_compile_options(zz_warnings INTERFACE -Wall -Wextra
   $<$<BOOL:${ZARAZOD_WERROR}>:-Werror>)
 
+include(${PROJECT_SOURCE_DIR}/cmake/zz_library.cmake)
+add_subdirectory(${PROJECT_SOURCE_DIR}/port/iso9660 port/iso9660)
+
 # Library code with no Windows-specific calls of its own.
 file(GLOB ZZ_CORE_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/src/platform/qvutf16le.cpp
@@ -31,11 +34,13 @@ if(ZARAZOD_BUILD_TESTS)
     platform_helpers/utf16le_test.cpp
     xml_crypto/aes_engines_test.cpp
     xml_crypto/cipher_vectors_test.cpp
-    xml_crypto/contexts_test.cpp)
+    xml_crypto/contexts_test.cpp
+    iso9660/layout_test.cpp
+    iso9660/names_test.cpp)
   foreach(test_source IN LISTS ZZ_WINDOWS_UNIT_TESTS)
     get_filename_component(name ${test_source} NAME_WE)
     add_executable(windows_${name} ${PROJECT_SOURCE_DIR}/tests/unit/${test_source})
-    target_link_libraries(windows_${name} PRIVATE zz_core_portable zz_warnings
+    target_link_libraries(windows_${name} PRIVATE zz_core_portable zz_iso9660 zz_warnings
       GTest::gtest GTest::gtest_main)
     # Static run-time libraries: the test finds no mingw DLLs under wine.
     target_link_options(windows_${name} PRIVATE -static)
@@ -46,4 +51,25 @@ if(ZARAZOD_BUILD_TESTS)
         "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
     endif()
   endforeach()
+
+  # The image engine on Windows file calls; the image it leaves is read
+  # back by xorriso on the build host when that is there.
+  add_executable(windows_image_file_test ${PROJECT_SOURCE_DIR}/tests/windows/image_file_test.cpp)
+  target_link_libraries(windows_image_file_test PRIVATE zz_iso9660 zz_warnings GTest::gtest)
+  target_link_options(windows_image_file_test PRIVATE -static)
+  set(ZZ_WINDOWS_IMAGE ${CMAKE_BINARY_DIR}/windows-test-image.iso)
+  add_test(NAME windows.image_file_test COMMAND windows_image_file_test ${ZZ_WINDOWS_IMAGE})
+  set_tests_properties(windows.image_file_test PROPERTIES FIXTURES_SETUP windows_image)
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(windows.image_file_test PROPERTIES ENVIRONMENT
+      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+    find_program(ZZ_XORRISO xorriso NO_CMAKE_FIND_ROOT_PATH)
+    if(ZZ_XORRISO)
+      add_test(NAME windows.image_file_read_by_xorriso
+               COMMAND ${CMAKE_COMMAND} -DXORRISO=${ZZ_XORRISO} -DIMAGE=${ZZ_WINDOWS_IMAGE}
+                       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_image_with_xorriso.cmake)
+      set_tests_properties(windows.image_file_read_by_xorriso PROPERTIES
+        FIXTURES_REQUIRED windows_image)
+    endif()
+  endif()
 endif()
