@@ -15,6 +15,7 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/port/iso9660 port/iso9660)
 # Library code with no Windows-specific calls of its own.
 file(GLOB ZZ_CORE_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/src/platform/qvutf16le.cpp
+  ${PROJECT_SOURCE_DIR}/src/platform/qvformatcheck.cpp
   ${PROJECT_SOURCE_DIR}/src/xml/qvcrypto*.cpp
   ${PROJECT_SOURCE_DIR}/src/diag/qverror.cpp
   ${PROJECT_SOURCE_DIR}/src/diag/qvstring.cpp)
@@ -32,6 +33,8 @@ if(ZARAZOD_BUILD_TESTS)
   # through CMAKE_CROSSCOMPILING_EMULATOR (wine).
   set(ZZ_WINDOWS_UNIT_TESTS
     platform_helpers/utf16le_test.cpp
+    platform_helpers/format_check_test.cpp
+    diag_support/qvstring_test.cpp
     xml_crypto/aes_engines_test.cpp
     xml_crypto/cipher_vectors_test.cpp
     xml_crypto/contexts_test.cpp
