@@ -1,24 +1,17 @@
 #include "kit/directory_tree.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <new>
 #include <utility>
 
-#include <winapi/clock.h>
-#include <winapi/errors.h>
-#include <winapi/path.h>
+#include "kit_system.h"
 
 namespace {
 
 using Children = std::vector<std::unique_ptr<DirectoryTreeEntry>>;
 
 bool NameLess(const std::wstring& a, const std::wstring& b) {
-  const int folded = winapi::CompareNamesNoCase(a, b);
+  const int folded = kit::sys::CompareNamesNoCase(a, b);
   return folded != 0 ? folded < 0 : a < b;
 }
 
@@ -31,25 +24,12 @@ void SortChildren(DirectoryTreeEntry* folder) {
   std::sort(folder->children.begin(), folder->children.end(), EntryLess);
 }
 
-FILETIME ToFileTime(winapi::clock::Ticks ticks) {
-  const uint64_t value = ticks < 0 ? 0 : static_cast<uint64_t>(ticks);
-  FILETIME time;
-  time.dwLowDateTime = static_cast<DWORD>(value);
-  time.dwHighDateTime = static_cast<DWORD>(value >> 32);
-  return time;
-}
-
-FILETIME FromStat(const struct stat& st) {
-  return ToFileTime(winapi::clock::FromUnixSeconds(st.st_mtim.tv_sec) +
-                    st.st_mtim.tv_nsec / 100);
-}
-
 std::unique_ptr<DirectoryTreeEntry> MadeFolder(const std::wstring& name) {
   auto folder = std::make_unique<DirectoryTreeEntry>();
   folder->name = name;
   folder->directory = true;
   folder->attributes = FILE_ATTRIBUTE_DIRECTORY;
-  folder->last_write = ToFileTime(winapi::clock::Now());
+  folder->last_write = kit::sys::Now();
   return folder;
 }
 
@@ -57,7 +37,7 @@ std::unique_ptr<DirectoryTreeEntry> MadeFolder(const std::wstring& name) {
 // name gives way to it.
 DirectoryTreeEntry* FolderIn(DirectoryTreeEntry* parent, const std::wstring& name) {
   for (auto& child : parent->children) {
-    if (winapi::NamesEqualNoCase(child->name, name)) {
+    if (kit::sys::NamesEqualNoCase(child->name, name)) {
       if (!child->directory) child = MadeFolder(name);
       return child.get();
     }
@@ -73,37 +53,26 @@ class Scanner {
  public:
   explicit Scanner(DWORD flags) : flags_(flags) {}
 
-  void ScanFolder(const std::string& path, const struct stat& st,
+  void ScanFolder(const std::string& path, const kit::sys::SourceInfo& st,
                   DirectoryTreeEntry* into) {
-    const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
+    const std::pair<uint64_t, uint64_t> id(st.volume, st.file_id);
     if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) return;
     ancestors_.push_back(id);
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-    if (dir == nullptr) {
-      if (fd >= 0) close(fd);
+    std::vector<std::pair<std::string, kit::sys::SourceInfo>> found;
+    if (!kit::sys::ListFolder(path, &found)) {
       ancestors_.pop_back();
       return;
     }
-    while (struct dirent* d = readdir(dir)) {
-      const char* name = d->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-        continue;
-      }
-      struct stat child_st;
-      if (fstatat(dirfd(dir), name, &child_st, 0) != 0) continue;
-      const bool is_dir = S_ISDIR(child_st.st_mode);
-      if (!is_dir && !S_ISREG(child_st.st_mode)) continue;  // no devices, fifos
+    for (const auto& [name, child_st] : found) {
+      const bool is_dir = child_st.directory;
+      if (!is_dir && !child_st.regular) continue;  // no devices, fifos
       if (is_dir && !(flags_ & DT_RECURSE)) continue;
-      std::string child_path = path;
-      if (child_path.empty() || child_path.back() != '/') child_path += '/';
-      child_path += name;
-      auto entry = MakeEntry(child_path, winapi::NameFromUtf8(name), child_st);
+      const std::string child_path = kit::sys::ChildPath(path, name);
+      auto entry = MakeEntry(child_path, kit::sys::NameFromEngine(name), child_st);
       if (!entry) continue;
       if (is_dir) ScanFolder(child_path, child_st, entry.get());
       into->children.push_back(std::move(entry));
     }
-    closedir(dir);
     SortChildren(into);
     ancestors_.pop_back();
   }
@@ -111,12 +80,11 @@ class Scanner {
   // An entry for one source, or null when the flags leave it out.
   std::unique_ptr<DirectoryTreeEntry> MakeEntry(const std::string& path,
                                                 const std::wstring& name,
-                                                const struct stat& st) {
-    DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+                                                const kit::sys::SourceInfo& st) {
+    DWORD attributes = st.directory ? FILE_ATTRIBUTE_DIRECTORY : 0;
     if (!name.empty() && name[0] == L'.') attributes |= FILE_ATTRIBUTE_HIDDEN;
     if (NeedsAttributes()) {
-      const DWORD stored =
-          GetFileAttributesW(winapi::PosixToWindowsPath(path).c_str());
+      const DWORD stored = kit::sys::StoredAttributes(path);
       if (stored != INVALID_FILE_ATTRIBUTES) attributes |= stored;
       if (!(flags_ & DT_HIDDEN) && (attributes & FILE_ATTRIBUTE_HIDDEN)) return nullptr;
       if (!(flags_ & DT_SYSTEM) && (attributes & FILE_ATTRIBUTE_SYSTEM)) return nullptr;
@@ -128,9 +96,9 @@ class Scanner {
     auto entry = std::make_unique<DirectoryTreeEntry>();
     entry->name = name;
     entry->source = path;
-    entry->directory = S_ISDIR(st.st_mode);
-    entry->size = entry->directory ? 0 : static_cast<uint64_t>(st.st_size);
-    entry->last_write = FromStat(st);
+    entry->directory = st.directory;
+    entry->size = entry->directory ? 0 : st.size;
+    entry->last_write = st.last_write;
     entry->attributes = attributes;
     return entry;
   }
@@ -143,7 +111,7 @@ class Scanner {
   }
 
   const DWORD flags_;
-  std::vector<std::pair<dev_t, ino_t>> ancestors_;
+  std::vector<std::pair<uint64_t, uint64_t>> ancestors_;
 };
 
 std::vector<std::wstring> SplitImagePath(const wchar_t* path) {
@@ -176,10 +144,10 @@ void MergeChildren(DirectoryTreeEntry* into, DirectoryTreeEntry* from) {
           into->children.begin(), into->children.end(), child,
           [](const std::unique_ptr<DirectoryTreeEntry>& a,
              const std::unique_ptr<DirectoryTreeEntry>& b) {
-            return winapi::CompareNamesNoCase(a->name, b->name) < 0;
+            return kit::sys::CompareNamesNoCase(a->name, b->name) < 0;
           });
       if (first != into->children.end() &&
-          winapi::NamesEqualNoCase((*first)->name, child->name)) {
+          kit::sys::NamesEqualNoCase((*first)->name, child->name)) {
         same = first->get();
       }
     }
@@ -207,11 +175,47 @@ uint64_t Count(const DirectoryTreeEntry& folder) {
   return n;
 }
 
+// The tree of one examined source (a folder with its contents, or a file)
+// below `destination`, or below its own folders with DT_MIRROR_PATH.
+DirectoryTree* TreeOf(const std::string& posix, const kit::sys::SourceInfo& st,
+                      const std::vector<std::wstring>& components,
+                      const wchar_t* destination, DWORD flags) {
+  const bool is_dir = st.directory;
+  try {
+    std::unique_ptr<DirectoryTree> tree(new DirectoryTree);
+    std::vector<std::wstring> folders = SplitImagePath(destination);
+    // "\" names the root: only a missing destination is mirrored.
+    const bool no_destination = destination == nullptr || *destination == L'\0';
+    if (no_destination && (flags & DT_MIRROR_PATH)) {
+      folders = components;
+      // A file is placed in its own folder, not in a folder of its name.
+      if (!is_dir && !folders.empty()) folders.pop_back();
+    }
+    DirectoryTreeEntry* at = &tree->root();
+    for (const std::wstring& folder : folders) at = FolderIn(at, folder);
+    Scanner scanner(flags | (is_dir ? 0 : DT_RECURSE));
+    if (is_dir) {
+      scanner.ScanFolder(posix, st, at);
+    } else {
+      const std::wstring name = kit::sys::NameFromEngine(kit::sys::LastName(posix));
+      auto entry = scanner.MakeEntry(posix, name, st);
+      if (entry) {
+        at->children.push_back(std::move(entry));
+        SortChildren(at);
+      }
+    }
+    return tree.release();
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 DirectoryTreeEntry* DirectoryTreeEntry::Find(const std::wstring& child_name) const {
   for (const auto& child : children) {
-    if (winapi::NamesEqualNoCase(child->name, child_name)) return child.get();
+    if (kit::sys::NamesEqualNoCase(child->name, child_name)) return child.get();
   }
   return nullptr;
 }
@@ -219,7 +223,7 @@ DirectoryTreeEntry* DirectoryTreeEntry::Find(const std::wstring& child_name) con
 DirectoryTree::DirectoryTree() {
   root_.directory = true;
   root_.attributes = FILE_ATTRIBUTE_DIRECTORY;
-  root_.last_write = ToFileTime(winapi::clock::Now());
+  root_.last_write = kit::sys::Now();
 }
 
 DirectoryTree::~DirectoryTree() {}
@@ -237,50 +241,17 @@ DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  winapi::ParsedPath parsed;
-  DWORD error = winapi::ParseWindowsPath(source, &parsed);
+  std::vector<std::wstring> components;
+  DWORD error = kit::sys::PathComponents(source, &components);
   std::string posix;
-  if (error == ERROR_SUCCESS) error = winapi::WindowsToPosixPath(source, &posix);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return nullptr;
+  if (error == ERROR_SUCCESS) error = kit::sys::SourcePath(source, &posix);
+  if (error == ERROR_SUCCESS) {
+    kit::sys::SourceInfo st;
+    error = kit::sys::Examine(posix, &st);
+    if (error == ERROR_SUCCESS) return TreeOf(posix, st, components, destination, flags);
   }
-  struct stat st;
-  if (stat(posix.c_str(), &st) != 0) {
-    winapi::SetLastErrorFromErrno();
-    return nullptr;
-  }
-  const bool is_dir = S_ISDIR(st.st_mode);
-  try {
-    std::unique_ptr<DirectoryTree> tree(new DirectoryTree);
-    std::vector<std::wstring> folders = SplitImagePath(destination);
-    // "\" names the root: only a missing destination is mirrored.
-    const bool no_destination = destination == nullptr || *destination == L'\0';
-    if (no_destination && (flags & DT_MIRROR_PATH)) {
-      folders = parsed.components;
-      // A file is placed in its own folder, not in a folder of its name.
-      if (!is_dir && !folders.empty()) folders.pop_back();
-    }
-    DirectoryTreeEntry* at = &tree->root();
-    for (const std::wstring& folder : folders) at = FolderIn(at, folder);
-    Scanner scanner(flags | (is_dir ? 0 : DT_RECURSE));
-    if (is_dir) {
-      scanner.ScanFolder(posix, st, at);
-    } else {
-      const size_t slash = posix.find_last_of('/');
-      const std::wstring name =
-          winapi::NameFromUtf8(slash == std::string::npos ? posix : posix.substr(slash + 1));
-      auto entry = scanner.MakeEntry(posix, name, st);
-      if (entry) {
-        at->children.push_back(std::move(entry));
-        SortChildren(at);
-      }
-    }
-    return tree.release();
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  SetLastError(error);
+  return nullptr;
 }
 
 BOOL MergeDirectoryTree(DirectoryTree* into, DirectoryTree* from) {
