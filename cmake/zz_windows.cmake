@@ -1,8 +1,10 @@
 # The Windows build, cross-built with mingw (cmake/mingw-w64-x86_64.cmake)
-# or native. It grows towards the whole module; what it builds so far is
-# the libraries whose Windows forms are done, and their tests, which run
-# under wine when cross-built.
+# or native: ZARAZOD2.dll over the system's own services, and the tests of
+# the parts that need no recording service, which run under wine when
+# cross-built.
 find_package(LibXml2 REQUIRED)
+# zlib linked in, so the module needs no DLL beside the system's.
+set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 
 add_library(zz_warnings INTERFACE)
@@ -10,7 +12,39 @@ target_compile_options(zz_warnings INTERFACE -Wall -Wextra
   $<$<BOOL:${ZARAZOD_WERROR}>:-Werror>)
 
 include(${PROJECT_SOURCE_DIR}/cmake/zz_library.cmake)
+find_package(Threads REQUIRED)
+
+add_library(zz_headers INTERFACE)
+target_include_directories(zz_headers INTERFACE ${PROJECT_SOURCE_DIR}/include)
+
+# Windows itself provides what port/winapi stands in for elsewhere; our own
+# libraries keep their helpers and, where the compiler's headers lack them,
+# the recording services' declarations. Named as on POSIX hosts so that the
+# libraries link the same way on both.
+# The helpers' implementations that Windows needs are the system-neutral ones
+# and those under port/winapi/windows.
+file(GLOB ZZ_WINAPI_WINDOWS_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/port/winapi/windows/*.cpp)
+add_library(zz_winapi STATIC ${ZZ_WINAPI_WINDOWS_SOURCES}
+  ${PROJECT_SOURCE_DIR}/port/winapi/com/type_description.cpp
+  ${PROJECT_SOURCE_DIR}/port/winapi/com/type_info.cpp)
+target_include_directories(zz_winapi PUBLIC ${PROJECT_SOURCE_DIR}/port/winapi/helpers
+  ${PROJECT_SOURCE_DIR}/port/winapi/include-imapi2)
+target_link_libraries(zz_winapi PUBLIC zz_headers ole32 oleaut32 uuid shlwapi advapi32
+  shell32 Threads::Threads PRIVATE zz_warnings)
+
+# A static libxml2 (as ./run windows builds it) is declared so to its
+# headers, and brings its own dependencies.
+get_target_property(ZZ_LIBXML2_LOCATION LibXml2::LibXml2 IMPORTED_LOCATION)
+if(ZZ_LIBXML2_LOCATION MATCHES "\\.a$")
+  set_property(TARGET LibXml2::LibXml2 APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LIBXML_STATIC)
+  set_property(TARGET LibXml2::LibXml2 APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB ws2_32)
+endif()
+
 add_subdirectory(${PROJECT_SOURCE_DIR}/port/iso9660 port/iso9660)
+add_subdirectory(${PROJECT_SOURCE_DIR}/port/kit port/kit)
+add_subdirectory(${PROJECT_SOURCE_DIR}/port/atl port/atl)
+add_subdirectory(${PROJECT_SOURCE_DIR}/src src)
 
 # Library code with no Windows-specific calls of its own.
 file(GLOB ZZ_CORE_PORTABLE_SOURCES
@@ -20,8 +54,8 @@ file(GLOB ZZ_CORE_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/src/diag/qverror.cpp
   ${PROJECT_SOURCE_DIR}/src/diag/qvstring.cpp)
 add_library(zz_core_portable STATIC ${ZZ_CORE_PORTABLE_SOURCES})
-target_include_directories(zz_core_portable PUBLIC ${PROJECT_SOURCE_DIR}/src
-  ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(zz_core_portable PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(zz_core_portable PUBLIC zz_headers)
 # Linked into the tests, not a module: nothing is imported.
 target_compile_definitions(zz_core_portable PUBLIC ZARAZOD_BUILDING_MODULE)
 target_link_libraries(zz_core_portable PRIVATE zz_warnings)

@@ -10,21 +10,25 @@ deps=$out/deps
 libxml2_tar=${ZARAZOD_LIBXML2_SOURCE:-$root/../shared/vendor/libxml2-2.9.14.tar.gz}
 mkdir -p "$deps"
 
-if [ ! -f "$deps/libxml2.done" ]; then
-  rm -rf "$deps/libxml2-src" "$deps/libxml2-build"
+# The options are part of the stamp: changing them builds libxml2 again.
+libxml2_options=(-DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS=-DLIBXML_STATIC
+  -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_PYTHON=OFF
+  -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_TESTS=OFF
+  -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF)
+libxml2_stamp="$deps/libxml2.$(printf '%s ' "$libxml2_tar" "${libxml2_options[@]}" | md5sum | cut -c1-12)"
+if [ ! -f "$libxml2_stamp" ]; then
+  rm -rf "$deps/libxml2-src" "$deps/libxml2-build" "$deps"/libxml2.*
   mkdir -p "$deps/libxml2-src"
   tar -xzf "$libxml2_tar" -C "$deps/libxml2-src" --strip-components=1
   # A static library without the parts the module does not use (and whose
-  # dependencies mingw lacks).
+  # dependencies mingw lacks), declared static to its own headers so that
+  # the module does not export it.
   cmake -S "$deps/libxml2-src" -B "$deps/libxml2-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$deps/prefix" -DBUILD_SHARED_LIBS=OFF \
-    -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_PYTHON=OFF \
-    -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_TESTS=OFF \
-    -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$deps/prefix" "${libxml2_options[@]}" >/dev/null
   cmake --build "$deps/libxml2-build" -j "$jobs" >/dev/null
   cmake --install "$deps/libxml2-build" >/dev/null
-  touch "$deps/libxml2.done"
+  touch "$libxml2_stamp"
 fi
 
 if [ ! -f "$deps/googletest.done" ]; then
