@@ -46,6 +46,13 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/port/kit port/kit)
 add_subdirectory(${PROJECT_SOURCE_DIR}/port/atl port/atl)
 add_subdirectory(${PROJECT_SOURCE_DIR}/src src)
 
+# The host tool beside the module, so that it finds it.
+include(GNUInstallDirs)
+set_target_properties(ZARAZOD2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_subdirectory(${PROJECT_SOURCE_DIR}/tools/zarazod tools/zarazod)
+set_target_properties(zarazod PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+target_link_options(zarazod PRIVATE -static)
+
 # Library code with no Windows-specific calls of its own.
 file(GLOB ZZ_CORE_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/src/platform/qvutf16le.cpp

@@ -13,6 +13,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "emulated_drives.h"
+#include "host_system.h"
 #include "names.h"
 #include "progress.h"
 #include "work_dir.h"
@@ -81,7 +82,7 @@ bool PrepareDrives(Context& context, std::string* error) {
   }
   std::string file = folder + "/drives.ini";
   if (!WriteDrivesFile(existing, &drives, file, error)) return false;
-  setenv(kDrivesVariable, file.c_str(), 1);
+  SetEnvironment(kDrivesVariable, file);
   return true;
 }
 

@@ -1,20 +1,15 @@
 #include "work_dir.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <system_error>
-#include <vector>
+
+#include "host_system.h"
 
 namespace zarazod {
 
 const std::string& WorkDir::path() {
   if (!path_.empty()) return path_;
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zarazod.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
+  path_ = MakeTempFolder();
   return path_;
 }
 
