@@ -116,4 +116,18 @@ if(ZARAZOD_BUILD_TESTS)
         FIXTURES_REQUIRED windows_image)
     endif()
   endif()
+
+  # The module as Windows loads it, from beside the test.
+  add_executable(windows_module_test ${PROJECT_SOURCE_DIR}/tests/windows/module_test.cpp)
+  target_link_libraries(windows_module_test PRIVATE zz_headers zz_warnings GTest::gtest
+    GTest::gtest_main ole32 oleaut32 advapi32)
+  target_link_options(windows_module_test PRIVATE -static)
+  set_target_properties(windows_module_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  add_dependencies(windows_module_test ZARAZOD2)
+  add_test(NAME windows.module_test COMMAND windows_module_test)
+  set_tests_properties(windows.module_test PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(windows.module_test PROPERTIES ENVIRONMENT
+      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+  endif()
 endif()
