@@ -53,25 +53,23 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/tools/zarazod tools/zarazod)
 set_target_properties(zarazod PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 target_link_options(zarazod PRIVATE -static)
 
-# Library code with no Windows-specific calls of its own.
-file(GLOB ZZ_CORE_PORTABLE_SOURCES
-  ${PROJECT_SOURCE_DIR}/src/platform/qvutf16le.cpp
-  ${PROJECT_SOURCE_DIR}/src/platform/qvformatcheck.cpp
-  ${PROJECT_SOURCE_DIR}/src/xml/qvcrypto*.cpp
-  ${PROJECT_SOURCE_DIR}/src/diag/qverror.cpp
-  ${PROJECT_SOURCE_DIR}/src/diag/qvstring.cpp)
-add_library(zz_core_portable STATIC ${ZZ_CORE_PORTABLE_SOURCES})
-target_include_directories(zz_core_portable PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(zz_core_portable PUBLIC zz_headers)
-# Linked into the tests, not a module: nothing is imported.
-target_compile_definitions(zz_core_portable PUBLIC ZARAZOD_BUILDING_MODULE)
-target_link_libraries(zz_core_portable PRIVATE zz_warnings)
-
 if(ZARAZOD_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
-  # Unit tests of the parts above; under a cross-build CTest starts them
-  # through CMAKE_CROSSCOMPILING_EMULATOR (wine).
+  add_library(zz_testsupport STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_support_windows.cpp)
+  target_include_directories(zz_testsupport PUBLIC ${PROJECT_SOURCE_DIR}/tests/support
+    ${PROJECT_SOURCE_DIR}/tests/support/log)
+  target_link_libraries(zz_testsupport PUBLIC zz_headers PRIVATE zz_warnings)
+  add_library(zz_testlog STATIC ${PROJECT_SOURCE_DIR}/tests/support/log/process_log.cpp)
+  target_link_libraries(zz_testlog PUBLIC zz_testsupport zz_core PRIVATE zz_warnings)
+
+  # The unit tests that hold on Windows as they are; under a cross-build
+  # CTest starts them through CMAKE_CROSSCOMPILING_EMULATOR (wine). Not
+  # here yet: tests whose literals take wchar_t for 32 bits (the text file,
+  # the UTF-8 encoder), those that read the process log back by its POSIX
+  # path (the libxml2 and DOM node tests), those that start child processes
+  # or use the port's own helpers, and everything that needs the recording
+  # services, which wine does not have.
   set(ZZ_WINDOWS_UNIT_TESTS
     platform_helpers/utf16le_test.cpp
     platform_helpers/format_check_test.cpp
@@ -80,11 +78,18 @@ if(ZARAZOD_BUILD_TESTS)
     xml_crypto/cipher_vectors_test.cpp
     xml_crypto/contexts_test.cpp
     iso9660/layout_test.cpp
-    iso9660/names_test.cpp)
+    iso9660/names_test.cpp
+    platform_helpers/custom_stream_test.cpp
+    xml_libxml/library_test.cpp
+    xml_finder/finder_test.cpp
+    diag_support/qvfile_test.cpp
+    diag_support/qvini_test.cpp
+    diag_support/qvini_many_keys_test.cpp
+    diag_support/qvpathstring_test.cpp)
   foreach(test_source IN LISTS ZZ_WINDOWS_UNIT_TESTS)
     get_filename_component(name ${test_source} NAME_WE)
     add_executable(windows_${name} ${PROJECT_SOURCE_DIR}/tests/unit/${test_source})
-    target_link_libraries(windows_${name} PRIVATE zz_core_portable zz_iso9660 zz_warnings
+    target_link_libraries(windows_${name} PRIVATE zz_core zz_testlog zz_warnings
       GTest::gtest GTest::gtest_main)
     # Static run-time libraries: the test finds no mingw DLLs under wine.
     target_link_options(windows_${name} PRIVATE -static)

@@ -1,3 +1,6 @@
+// POSIX hosts; test_support_windows.cpp is the Windows form.
+#if !defined(_WIN32)
+
 #include "test_support.h"
 
 #include <dirent.h>
@@ -284,3 +287,5 @@ std::string CopyExecutable(const std::string& from, const std::string& dir,
 }
 
 }  // namespace zztest
+
+#endif  // !_WIN32
