@@ -56,7 +56,8 @@ target_link_options(zarazod PRIVATE -static)
 if(ZARAZOD_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
-  add_library(zz_testsupport STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_support_windows.cpp)
+  add_library(zz_testsupport STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_support_windows.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/test_text.cpp)
   target_include_directories(zz_testsupport PUBLIC ${PROJECT_SOURCE_DIR}/tests/support
     ${PROJECT_SOURCE_DIR}/tests/support/log)
   target_link_libraries(zz_testsupport PUBLIC zz_headers PRIVATE zz_warnings)
