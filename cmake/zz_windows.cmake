@@ -67,10 +67,10 @@ if(ZARAZOD_BUILD_TESTS)
   # The unit tests that hold on Windows as they are; under a cross-build
   # CTest starts them through CMAKE_CROSSCOMPILING_EMULATOR (wine). Not
   # here yet: tests whose literals take wchar_t for 32 bits (the text file,
-  # the UTF-8 encoder), those that read the process log back by its POSIX
-  # path (the libxml2 and DOM node tests), those that start child processes
-  # or use the port's own helpers, and everything that needs the recording
-  # services, which wine does not have.
+  # the UTF-8 encoder), those that start child processes or use the port's
+  # own helpers (the log's clock and image path, resources, the registry
+  # hive, the drives), and everything that needs the recording services,
+  # which wine does not have.
   set(ZZ_WINDOWS_UNIT_TESTS
     platform_helpers/utf16le_test.cpp
     platform_helpers/format_check_test.cpp
@@ -82,6 +82,9 @@ if(ZARAZOD_BUILD_TESTS)
     iso9660/names_test.cpp
     platform_helpers/custom_stream_test.cpp
     xml_libxml/library_test.cpp
+    xml_libxml/attribute_test.cpp
+    xml_libxml/node_test.cpp
+    xml_libxml/resolve_test.cpp
     xml_finder/finder_test.cpp
     diag_support/qvfile_test.cpp
     diag_support/qvini_test.cpp
@@ -101,6 +104,25 @@ if(ZARAZOD_BUILD_TESTS)
         "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
     endif()
   endforeach()
+
+  # Both XML implementations, the DOM one over the system's msxml. Three
+  # cases stay out under wine, whose msxml accepts an element name with a
+  # space, lets the document element be appended below its own child, and
+  # garbles non-ASCII text saved to a BSTR, where MSXML does none of these.
+  add_executable(windows_scenario_test ${PROJECT_SOURCE_DIR}/tests/unit/xml_dom/scenario_test.cpp)
+  target_link_libraries(windows_scenario_test PRIVATE zz_core zz_testlog zz_warnings
+    GTest::gtest GTest::gtest_main)
+  target_link_options(windows_scenario_test PRIVATE -static)
+  set(ZZ_WINE_MSXML_DIFFERS "*AppendChildMovesDomNodesOnly/Dom:*AddAndRemoveChildren/Dom")
+  string(APPEND ZZ_WINE_MSXML_DIFFERS ":*NonAsciiTextSurvivesSavingAndLoading/Dom")
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME windows.scenario_test
+             COMMAND windows_scenario_test --gtest_filter=-${ZZ_WINE_MSXML_DIFFERS})
+    set_tests_properties(windows.scenario_test PROPERTIES ENVIRONMENT
+      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+  else()
+    add_test(NAME windows.scenario_test COMMAND windows_scenario_test)
+  endif()
 
   # The image engine on Windows file calls; the image it leaves is read
   # back by xorriso on the build host when that is there.

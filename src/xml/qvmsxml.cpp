@@ -48,7 +48,12 @@ CQVMsXml::CQVMsXml() : m_doc(nullptr), m_reserved1(0), m_reserved2(0) {
                               IID_IXMLDOMDocument2,
                               reinterpret_cast<void**>(&m_doc)))) {
     m_doc = nullptr;
+    return;
   }
+  // Whitespace between elements is content here (child counts include its
+  // text nodes, saved text keeps the layout); the system's parser drops it
+  // unless told otherwise.
+  m_doc->put_preserveWhiteSpace(VARIANT_TRUE);
 }
 
 CQVMsXml::~CQVMsXml() {

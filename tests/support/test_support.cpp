@@ -124,6 +124,13 @@ std::wstring ToWindowsPath(const std::string& posix_path) {
   return wide;
 }
 
+std::string FromWindowsPath(const std::wstring& windows_path) {
+  std::string path = Utf8(windows_path.compare(0, 2, L"C:") == 0 ? windows_path.substr(2)
+                                                                  : windows_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;

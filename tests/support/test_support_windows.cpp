@@ -73,6 +73,8 @@ std::wstring ToWindowsPath(const std::string& path) {
   return wide;
 }
 
+std::string FromWindowsPath(const std::wstring& windows_path) { return Utf8(windows_path); }
+
 bool FileExists(const std::string& path) {
   return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
