@@ -145,6 +145,30 @@ if(ZARAZOD_BUILD_TESTS)
     endif()
   endif()
 
+  # The kit on Windows file calls, and its image read back the same way.
+  add_executable(windows_kit_test ${PROJECT_SOURCE_DIR}/tests/windows/kit_test.cpp)
+  target_link_libraries(windows_kit_test PRIVATE zz_kit zz_testsupport zz_warnings GTest::gtest)
+  target_link_options(windows_kit_test PRIVATE -static)
+  set(ZZ_WINDOWS_KIT_IMAGE ${CMAKE_BINARY_DIR}/windows-kit-image.iso)
+  # wine shows the host's root as drive Z:.
+  set(ZZ_HOST_DRIVE "")
+  if(CMAKE_CROSSCOMPILING)
+    set(ZZ_HOST_DRIVE "Z:")
+  endif()
+  add_test(NAME windows.kit_test COMMAND windows_kit_test ${ZZ_HOST_DRIVE}${ZZ_WINDOWS_KIT_IMAGE})
+  set_tests_properties(windows.kit_test PROPERTIES FIXTURES_SETUP windows_kit_image)
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(windows.kit_test PROPERTIES ENVIRONMENT
+      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+    if(ZZ_XORRISO)
+      add_test(NAME windows.kit_image_read_by_xorriso
+               COMMAND ${CMAKE_COMMAND} -DXORRISO=${ZZ_XORRISO} -DIMAGE=${ZZ_WINDOWS_KIT_IMAGE}
+                       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_image_with_xorriso.cmake)
+      set_tests_properties(windows.kit_image_read_by_xorriso PROPERTIES
+        FIXTURES_REQUIRED windows_kit_image)
+    endif()
+  endif()
+
   # The module as Windows loads it, from beside the test.
   add_executable(windows_module_test ${PROJECT_SOURCE_DIR}/tests/windows/module_test.cpp)
   target_link_libraries(windows_module_test PRIVATE zz_headers zz_warnings GTest::gtest
