@@ -28,8 +28,11 @@ file(GLOB ZZ_WINAPI_WINDOWS_SOURCES CONFIGURE_DEPENDS
 add_library(zz_winapi STATIC ${ZZ_WINAPI_WINDOWS_SOURCES}
   ${PROJECT_SOURCE_DIR}/port/winapi/com/type_description.cpp
   ${PROJECT_SOURCE_DIR}/port/winapi/com/type_info.cpp)
-target_include_directories(zz_winapi PUBLIC ${PROJECT_SOURCE_DIR}/port/winapi/helpers
-  ${PROJECT_SOURCE_DIR}/port/winapi/include-imapi2)
+target_include_directories(zz_winapi PUBLIC ${PROJECT_SOURCE_DIR}/port/winapi/helpers)
+# mingw's headers lack the recording services; the SDK's have them.
+if(MINGW)
+  target_include_directories(zz_winapi PUBLIC ${PROJECT_SOURCE_DIR}/port/winapi/include-imapi2)
+endif()
 target_link_libraries(zz_winapi PUBLIC zz_headers ole32 oleaut32 uuid shlwapi advapi32
   shell32 Threads::Threads PRIVATE zz_warnings)
 
