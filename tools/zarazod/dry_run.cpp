@@ -1,13 +1,14 @@
 #include "dry_run.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 #include <zarazod/qvposixpath.h>
+
+#include "host_system.h"
 
 namespace zarazod {
 namespace {
@@ -23,33 +24,33 @@ long long Sectors(long long bytes) { return (bytes + kSector - 1) / kSector; }
 // named: names it must change, entries it leaves out. Today the walk only
 // names what is neither a file nor a folder; the name mapping adds its
 // renames here.
-void NoteEntry(const std::string& path, const struct stat& st, DryRunTally* tally) {
-  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return;
+void NoteEntry(const std::string& path, const PathFacts& st, DryRunTally* tally) {
+  if (st.regular || st.directory) return;
   tally->notes.push_back("not a file or folder: " + path);
 }
 
 // `above` holds the folders on the way down, so that a link back to one of
 // them is named instead of walked for ever.
 void Walk(const std::string& path, DryRunTally* tally,
-          std::vector<std::pair<dev_t, ino_t>>* above) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
+          std::vector<std::pair<unsigned long long, unsigned long long>>* above) {
+  PathFacts st;
+  if (!ExaminePath(path, false, &st)) {
     tally->notes.push_back("cannot be read: " + path);
     return;
   }
-  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) {
+  if (st.link && !ExaminePath(path, true, &st)) {
     tally->notes.push_back("a link to nothing: " + path);
     return;
   }
   NoteEntry(path, st, tally);
-  if (S_ISREG(st.st_mode)) {
+  if (st.regular) {
     ++tally->files;
-    tally->bytes += st.st_size;
-    tally->sectors += Sectors(st.st_size);
+    tally->bytes += st.size;
+    tally->sectors += Sectors(st.size);
     return;
   }
-  if (!S_ISDIR(st.st_mode)) return;
-  const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
+  if (!st.directory) return;
+  const std::pair<unsigned long long, unsigned long long> id(st.volume, st.file);
   for (const auto& folder : *above) {
     if (folder == id) {
       tally->notes.push_back("a link back to a folder above it: " + path);
@@ -80,7 +81,7 @@ DryRunTally MeasurePlan(const BurnPlan& plan) {
   DryRunTally tally;
   tally.sectors = kImageHeadSectors;
   for (const std::wstring& source : plan.verify_sources) {
-    std::vector<std::pair<dev_t, ino_t>> above;
+    std::vector<std::pair<unsigned long long, unsigned long long>> above;
     Walk(qvlib::posixpath::ToPosix(source), &tally, &above);
   }
   return tally;
