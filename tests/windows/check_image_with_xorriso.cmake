@@ -10,15 +10,15 @@ endif()
 set(expected
   "7 [A-Za-z]+ +[0-9]+ +[0-9:]+ '/small.txt'"
   "3145745 [A-Za-z]+ +[0-9]+ +[0-9:]+ '/sub/big.bin'"
-  "5 [A-Za-z]+ +[0-9]+ +[0-9:]+ '/sub/clef [^']+.txt'")
+  "5 [A-Za-z]+ +[0-9]+ +[0-9:]+ '/sub/clef _.txt'")
 foreach(line IN LISTS expected)
   if(NOT listing MATCHES "${line}")
     message(FATAL_ERROR "xorriso does not list ${line}:\n${listing}")
   endif()
 endforeach()
-# The name outside the basic plane is U+1D11E, F0 9D 84 9E in UTF-8.
-string(HEX "${listing}" listing_hex)
-if(NOT listing_hex MATCHES "636c656620f09d849e2e747874")
-  message(FATAL_ERROR "the clef's name did not survive:\n${listing}")
+# The name outside the basic plane (U+1D11E) is one '_' on the disc, as
+# Joliet holds none: two marks would say the pair was split on the way.
+if(NOT listing MATCHES "'/sub/clef _\\.txt'")
+  message(FATAL_ERROR "the clef's name is not one mark:\n${listing}")
 endif()
 message(STATUS "xorriso reads the image:\n${listing}")

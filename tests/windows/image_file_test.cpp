@@ -1,6 +1,6 @@
 // The image engine on Windows file calls: a folder made with Windows calls
-// (one name outside the basic plane, so surrogate pairs must survive both
-// ways) is scanned, written as an image file and read back. The image is
+// (one name outside the basic plane, so surrogate pairs must survive the
+// listing) is scanned, written as an image file and read back. The image is
 // left at the path given on the command line for a reader on the build
 // host.
 #include <windows.h>
@@ -79,6 +79,8 @@ TEST_F(ImageFileOnWindows, ScansWritesAndReadsBack) {
   iso9660::Tree tree;
   iso9660::Status status = iso9660::Tree::AddDirectoryContents(root_, tree.root());
   ASSERT_TRUE(status.ok()) << status.ToString();
+  // The listing turned the surrogate pair back into the one character.
+  EXPECT_NE(tree.Lookup("sub/clef \xF0\x9D\x84\x9E.txt"), nullptr);
 
   iso9660::ImageOptions options;
   options.joliet.enabled = true;
@@ -103,7 +105,9 @@ TEST_F(ImageFileOnWindows, ScansWritesAndReadsBack) {
   } expected[] = {
       {"small.txt", "hello\r\n"},
       {"sub/big.bin", Pattern(3 * 1024 * 1024 + 17)},
-      {"sub/clef \xF0\x9D\x84\x9E.txt", "music"},
+      // Joliet holds no character outside the basic plane: one '_' for the
+      // clef, where a pair split on the way would have left two marks.
+      {"sub/clef _.txt", "music"},
   };
   for (const Expected& e : expected) {
     iso9660::Entry entry;
