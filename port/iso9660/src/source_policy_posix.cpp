@@ -43,6 +43,7 @@ SourceKind KindOf(const struct stat& st) {
 
 void Describe(const struct stat& st, SourceStat* out) {
   out->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  out->directory = S_ISDIR(st.st_mode);
   out->modified = Timestamp{static_cast<int64_t>(st.st_mtim.tv_sec),
                             static_cast<uint32_t>(st.st_mtim.tv_nsec)};
   out->volume = static_cast<uint64_t>(st.st_dev);

@@ -46,6 +46,7 @@ bool IsFolderAbove(const std::string& path, const native::Info& target) {
 
 void Describe(const native::Info& info, SourceStat* out) {
   out->size = info.directory ? 0 : info.size;
+  out->directory = info.directory;
   out->modified = info.modified;
   out->volume = info.volume;
   out->file_id = info.file_id;

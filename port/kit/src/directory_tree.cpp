@@ -74,11 +74,10 @@ class Scanner {
     }
     for (auto& [name, child_st] : found) {
       const std::string child_path = kit::sys::ChildPath(path, name);
-      if (child_st.directory && IsAncestor(child_st)) {
+      if (child_st.kind == iso9660::SourceKind::kDirectory && IsAncestor(child_st)) {
         child_st.kind = iso9660::SourceKind::kLinkLoop;
-        child_st.directory = false;
       }
-      const bool is_dir = child_st.directory;
+      const bool is_dir = child_st.kind == iso9660::SourceKind::kDirectory;
       if (is_dir && !(flags_ & DT_RECURSE)) continue;
       if (!iso9660::IsIncluded(child_st.kind)) {
         Skip(child_path, kit::SkipReasonOf(child_st.kind), child_st.error);

@@ -19,7 +19,7 @@ FILETIME FileTimeOf(const iso9660::Timestamp& time) {
 void Describe(iso9660::SourceKind kind, const iso9660::SourceStat& st, int error,
               SourceInfo* info) {
   info->kind = kind;
-  info->directory = kind == iso9660::SourceKind::kDirectory;
+  info->directory = st.directory;
   info->size = st.size;  // 0 for all but files
   info->last_write = FileTimeOf(st.modified);
   info->volume = st.volume;

@@ -43,7 +43,7 @@ DWORD Win32FromErrno(int error);
 // A source as the walk rules of iso9660/source_policy.h see it.
 struct SourceInfo {
   iso9660::SourceKind kind = iso9660::SourceKind::kUnreadable;
-  bool directory = false;  // kind is kDirectory
+  bool directory = false;  // it is a folder (kind says whether it goes in)
   uint64_t size = 0;
   FILETIME last_write = {};
   // Which file this is on its volume, so a link back to an ancestor is

@@ -35,6 +35,9 @@ enum class SourceKind {
 // What an entry (or the target of a link) is, as far as a walk needs it.
 struct SourceStat {
   uint64_t size = 0;  // files
+  // The entry (or its link's target) is a folder, whatever the walk makes
+  // of it: a link to a folder above is one too.
+  bool directory = false;
   Timestamp modified;
   // Which file this is on its volume, so that a folder reached twice (a
   // link to an ancestor) is recognised.
