@@ -172,6 +172,24 @@ if(ZARAZOD_BUILD_TESTS)
     endif()
   endif()
 
+  # The walk rules over links, on a folder the build host makes: wine
+  # cannot make links itself, and shows the host's root as drive Z:.
+  add_executable(windows_source_walk_test ${PROJECT_SOURCE_DIR}/tests/windows/source_walk_test.cpp)
+  target_link_libraries(windows_source_walk_test PRIVATE zz_kit zz_testsupport zz_warnings
+    GTest::gtest)
+  target_link_options(windows_source_walk_test PRIVATE -static)
+  if(CMAKE_CROSSCOMPILING)
+    set(ZZ_LINKS_FOLDER ${CMAKE_BINARY_DIR}/windows-links)
+    add_test(NAME windows.source_walk_links
+             COMMAND ${CMAKE_COMMAND} -DFOLDER=${ZZ_LINKS_FOLDER}
+                     -P ${PROJECT_SOURCE_DIR}/tests/windows/make_links.cmake)
+    set_tests_properties(windows.source_walk_links PROPERTIES FIXTURES_SETUP windows_links)
+    string(REPLACE "/" "\\" ZZ_LINKS_WINDOWS "Z:${ZZ_LINKS_FOLDER}")
+    add_test(NAME windows.source_walk_test COMMAND windows_source_walk_test ${ZZ_LINKS_WINDOWS})
+    set_tests_properties(windows.source_walk_test PROPERTIES FIXTURES_REQUIRED windows_links
+      ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+  endif()
+
   # The module as Windows loads it, from beside the test.
   add_executable(windows_module_test ${PROJECT_SOURCE_DIR}/tests/windows/module_test.cpp)
   target_link_libraries(windows_module_test PRIVATE zz_headers zz_warnings GTest::gtest
