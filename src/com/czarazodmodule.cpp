@@ -50,6 +50,22 @@ HRESULT Logged(const wchar_t* step, HRESULT hr) {
   return hr;
 }
 
+// The module's type library is in a form only our own automation layer
+// reads; the system's cannot load it, so on Windows the classes register
+// without it (late binding by IDispatch is unaffected).
+#if defined(_WIN32)
+constexpr BOOL kWithTypeLibrary = FALSE;
+#else
+constexpr BOOL kWithTypeLibrary = TRUE;
+#endif
+
+void NoteTypeLibrary() {
+  if (!kWithTypeLibrary) {
+    CQVLog::GetInstance()->LogInfo(
+        L"CZARAZODModule type library not registered: this system cannot load its form");
+  }
+}
+
 }  // namespace
 
 CZARAZODModule::CZARAZODModule()
@@ -66,7 +82,10 @@ HRESULT ZarazodDllRegisterServer() {
   if (!Usable(L"DllRegisterServer")) return E_UNEXPECTED;
   SystemLocaleScope locale;
   HRESULT hr = Logged(L"AppID registration", ZarazodModule().UpdateRegistryAppId(TRUE));
-  if (SUCCEEDED(hr)) hr = Logged(L"class registration", ZarazodModule().RegisterServer(TRUE));
+  if (SUCCEEDED(hr)) {
+    hr = Logged(L"class registration", ZarazodModule().RegisterServer(kWithTypeLibrary));
+  }
+  if (SUCCEEDED(hr)) NoteTypeLibrary();
   if (SUCCEEDED(hr)) hr = Logged(L"proxy/stub registration", PrxDllRegisterServer());
   return FAILED(hr) ? hr : S_OK;
 }
@@ -74,7 +93,8 @@ HRESULT ZarazodDllRegisterServer() {
 HRESULT ZarazodDllUnregisterServer() {
   if (!Usable(L"DllUnregisterServer")) return E_UNEXPECTED;
   SystemLocaleScope locale;
-  HRESULT hr = Logged(L"class unregistration", ZarazodModule().UnregisterServer(TRUE));
+  HRESULT hr =
+      Logged(L"class unregistration", ZarazodModule().UnregisterServer(kWithTypeLibrary));
   if (SUCCEEDED(hr)) hr = Logged(L"AppID unregistration", ZarazodModule().UpdateRegistryAppId(FALSE));
   // The type library's unregistration removed the interface's key that the
   // proxy/stub shares; registering it again first leaves its own keys

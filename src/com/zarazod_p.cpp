@@ -1,6 +1,6 @@
 #include "com/zarazod_p.h"
 
-#include <rpcproxy.h>
+#include <objidl.h>
 
 #include <atomic>
 #include <string>

@@ -12,16 +12,15 @@ DEFINE_GUID(CLSID_QVFormatDataEvents2, 0x790586A4, 0xF02E, 0x4703, 0xA2, 0x30, 0
 DEFINE_GUID(APPID_ZARAZOD2, 0xD8E2419D, 0xA2BB, 0x4236, 0x9D, 0x63, 0x30, 0x67, 0xAF, 0xEE,
             0x30, 0x5F);
 
-#define IDS_PROJNAME 100
-#define IDR_ZARAZOD 101
-#define IDR_QVFORMATDATAEVENTS2 102
-#define IDR_TYPELIB 1
+#include "com/resource.h"
 
 namespace qvlib {
 
 // Puts the module's resources (the two registry scripts, the type library
 // and the project name) where FindResourceW and LoadStringW find them for
-// `module`. Their data are static, so calling it again is harmless.
+// `module`, on systems whose modules carry no resource section; elsewhere
+// the resource compiler has put them there already. Their data are static,
+// so calling it again is harmless.
 void RegisterZarazodResources(HINSTANCE module);
 
 }  // namespace qvlib

@@ -1,7 +1,6 @@
 #include <zarazod/qvfile.h>
 
 #include <windows.h>
-#include <winapi/memory.h>
 
 #include <cwchar>
 
@@ -95,7 +94,7 @@ int CQVFile::Read(void* buffer, DWORD count, DWORD* read) {
     m_error.SetError(ERROR_INVALID_TARGET_HANDLE);
     return 0;
   }
-  if (!winapi::IsWritableMemory(buffer, count)) {
+  if (buffer == nullptr || IsBadWritePtr(buffer, count)) {
     m_error.SetError(ERROR_BUFFER_OVERFLOW);
     return 0;
   }
@@ -137,7 +136,7 @@ int CQVFile::Seek(LONGLONG& offset, DWORD method) {
 }
 
 int CQVFile::GetInformation(BY_HANDLE_FILE_INFORMATION* info) {
-  if (info == nullptr || !winapi::IsWritableMemory(info, sizeof *info)) {
+  if (info == nullptr || IsBadWritePtr(info, sizeof *info)) {
     m_error.SetError(ERROR_BAD_ARGUMENTS);
     return 0;
   }

@@ -1,7 +1,6 @@
 #include "diag/qvini.h"
 
 #include <windows.h>
-#include <winapi/utf16.h>
 
 #include <cwctype>
 #include <locale>
@@ -9,6 +8,8 @@
 #include <unordered_set>
 
 #include <zarazod/qvfile.h>
+
+#include "platform/qvutf16le.h"
 
 namespace qvlib {
 namespace {
@@ -56,7 +57,7 @@ std::wstring ReadText(CQVFile& file, bool* isUnicode) {
         (!file.Read(&bytes[0], expected, &got) || got != expected)) {
       return std::wstring();
     }
-    std::wstring text = winapi::FromUtf16Le(bytes.data(), bytes.size());
+    std::wstring text = DecodeUtf16Le(bytes.data(), bytes.size());
     const size_t nul = text.find(L'\0');
     if (nul != std::wstring::npos) text.erase(nul);
     return text;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/qvformatcheck.h"
+
 namespace qvlib {
 namespace logsupport {
 namespace {
@@ -68,7 +70,7 @@ LineText& LineText::operator+=(std::wstring_view text) {
 }
 
 bool LineText::AppendFormatV(const wchar_t* format, va_list arguments) {
-  if (format == nullptr) return false;
+  if (format == nullptr || FormatWritesThroughArgument(format)) return false;
   // Most texts fit the first try, formatted right behind the text.
   Reserve(kFirstFormatRoom);
   const size_t room = capacity_ - size_;

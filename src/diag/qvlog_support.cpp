@@ -1,8 +1,11 @@
 #include "diag/qvlog_support.h"
 
+#include <time.h>
 #include <wchar.h>
 
 #include <vector>
+
+#include "platform/qvformatcheck.h"
 
 namespace qvlib {
 namespace logsupport {
@@ -43,7 +46,7 @@ std::wstring FormatLocalTime(__time64_t time, const wchar_t* format) {
 }
 
 bool AppendFormatV(std::wstring& out, const wchar_t* format, va_list arguments) {
-  if (format == nullptr) return false;
+  if (format == nullptr || FormatWritesThroughArgument(format)) return false;
   // Most texts fit the first try, formatted into a buffer of this thread
   // that never shrinks (a string would be cleared to zeros each time).
   thread_local std::vector<wchar_t> first_try(kFirstFormatRoom);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/qvformatcheck.h"
+
 namespace qvlib {
 namespace {
 
@@ -276,7 +278,7 @@ int CQVString::Format(const wchar_t* format, ...) {
 }
 
 int CQVString::FormatV(const wchar_t* format, va_list arguments) {
-  if (format == nullptr) return 0;
+  if (format == nullptr || FormatWritesThroughArgument(format)) return 0;
   va_list measuring;
   va_copy(measuring, arguments);
   const int length = _vscwprintf(format, measuring);

@@ -1,7 +1,6 @@
 #include <zarazod/qvtextfile.h>
 
 #include <windows.h>
-#include <winapi/utf16.h>
 
 #include <cstdint>
 #include <cstring>
@@ -10,6 +9,8 @@
 #include <memory>
 #include <new>
 #include <string_view>
+
+#include "platform/qvutf16le.h"
 
 namespace qvlib {
 namespace {
@@ -66,11 +67,11 @@ DWORD WideToUtf16(std::wstring_view text, ScratchBuffer& scratch, Output* out) {
   // not fit on the stack.
   size_t needed = text.size() * 4;
   if (needed > ScratchBuffer::StackBytes()) {
-    needed = winapi::Utf16Length(text) * 2;
+    needed = Utf16LeUnits(text) * 2;
   }
   uint8_t* buffer = scratch.Get(needed);
   if (buffer == nullptr) return ERROR_OUTOFMEMORY;
-  out->count = winapi::EncodeUtf16Le(text, buffer);
+  out->count = EncodeUtf16Le(text, buffer);
   out->bytes = buffer;
   return ERROR_SUCCESS;
 }

@@ -73,7 +73,7 @@ void CQVFormatDataEvents2::Send(LONG status, LONG current, LONG remaining,
 }
 
 HRESULT CQVFormatDataEvents2::InvokeDispatchMember(
-    REFIID part, const winapi::DispatchMember& member, WORD /*kind*/,
+    REFIID part, const atl::DispatchMember& member, WORD /*kind*/,
     VARIANT* args, UINT count, VARIANT* /*result*/) {
   if (IsEqualIID(part, IID_DDiscFormat2DataEvents) &&
       member.dispid == DISPID_DDISCFORMAT2DATAEVENTS_UPDATE && count == 2) {

@@ -62,7 +62,7 @@ class CQVFormatDataEvents2
   STDMETHODIMP Update(IDispatch* object, IDispatch* progress) override;
 
   HRESULT InvokeDispatchMember(REFIID part,
-                               const winapi::DispatchMember& member,
+                               const atl::DispatchMember& member,
                                WORD kind, VARIANT* args, UINT count,
                                VARIANT* result) override;
 

@@ -5,23 +5,23 @@ namespace qvlib {
 namespace {
 
 // IQVFormatDataEvents2 has no members of its own.
-const winapi::TypeDescription kIQVFormatDataEvents2Description(
+const atl::TypeDescription kIQVFormatDataEvents2Description(
     IID_IQVFormatDataEvents2, L"IQVFormatDataEvents2", nullptr, 0);
 
 const VARTYPE kUpdateParameters[] = {VT_DISPATCH, VT_DISPATCH};
-const winapi::DispatchMember kDDiscFormat2DataEventsMembers[] = {
+const atl::DispatchMember kDDiscFormat2DataEventsMembers[] = {
     {L"Update", DISPID_DDISCFORMAT2DATAEVENTS_UPDATE, DISPATCH_METHOD, 2,
      kUpdateParameters, VT_EMPTY},
 };
-const winapi::TypeDescription kDDiscFormat2DataEventsDescription(
+const atl::TypeDescription kDDiscFormat2DataEventsDescription(
     IID_DDiscFormat2DataEvents, L"DDiscFormat2DataEvents",
     kDDiscFormat2DataEventsMembers,
     sizeof kDDiscFormat2DataEventsMembers /
         sizeof kDDiscFormat2DataEventsMembers[0]);
 
-const winapi::TypeDescription* const kZarazodInterfaces[] = {
+const atl::TypeDescription* const kZarazodInterfaces[] = {
     &kIQVFormatDataEvents2Description};
-const winapi::TypeDescription* const kImapi2EventsInterfaces[] = {
+const atl::TypeDescription* const kImapi2EventsInterfaces[] = {
     &kDDiscFormat2DataEventsDescription};
 
 }  // namespace

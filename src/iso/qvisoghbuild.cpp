@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <kit/cdfs_build.h>
-#include <winapi/crt.h>
 #include <zarazod/qvfile.h>
 #include <zarazod/qvlog.h>
 

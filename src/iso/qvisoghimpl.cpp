@@ -1,6 +1,8 @@
 #include "iso/qvisoghimpl.h"
 
-#include <winapi/crt.h>
+#include <stdio.h>
+#include <wchar.h>
+#include <windows.h>
 #include <zarazod/qvlog.h>
 
 namespace qviso {

@@ -2,7 +2,7 @@
 #include <new>
 #include <string.h>
 
-#include <winapi/utf16.h>
+#include "platform/qvutf16le.h"
 
 #include "xml/qvcrypto.h"
 #include "xml/qvcrypto_algorithms.h"
@@ -190,7 +190,7 @@ int CQVCrypto::CryptoDeriveKey(const wchar_t* text, int keyType, BYTE* out,
   const size_t length = wcslen(text);
   for (size_t at = 0; at < length; at += 64) {
     const size_t count = length - at < 64 ? length - at : 64;
-    const size_t bytes = winapi::EncodeUtf16Le({text + at, count}, units);
+    const size_t bytes = EncodeUtf16Le({text + at, count}, units);
     CryptoHashUpdate(hash, units, static_cast<DWORD>(bytes));
   }
   Wipe(units, sizeof units);

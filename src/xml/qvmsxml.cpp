@@ -1,13 +1,13 @@
 #include "xml/qvmsxml.h"
 
 #include <objbase.h>
-#include <winapi/utf16.h>
 
 #include <cwchar>
 #include <new>
 #include <string>
 
 #include "platform/qvcustomstream.h"
+#include "platform/qvutf16le.h"
 #include "xml/qvmsxml_util.h"
 #include "xml/qvmsxmlnode.h"
 
@@ -36,7 +36,7 @@ std::wstring DecodeSaved(const BYTE* bytes, DWORD size) {
     }
     return text;
   }
-  return winapi::FromUtf16Le(bytes, size);
+  return DecodeUtf16Le(bytes, size);
 }
 
 }  // namespace
@@ -48,7 +48,12 @@ CQVMsXml::CQVMsXml() : m_doc(nullptr), m_reserved1(0), m_reserved2(0) {
                               IID_IXMLDOMDocument2,
                               reinterpret_cast<void**>(&m_doc)))) {
     m_doc = nullptr;
+    return;
   }
+  // Whitespace between elements is content here (child counts include its
+  // text nodes, saved text keeps the layout); the system's parser drops it
+  // unless told otherwise.
+  m_doc->put_preserveWhiteSpace(VARIANT_TRUE);
 }
 
 CQVMsXml::~CQVMsXml() {

@@ -1,6 +1,7 @@
 #include "xml/qvmsxmlnode.h"
 
-#include <winapi/crt.h>
+#include <wchar.h>
+#include <windows.h>
 
 #include <new>
 #include <string>

@@ -1,3 +1,6 @@
+// POSIX hosts; test_support_windows.cpp is the Windows form.
+#if !defined(_WIN32)
+
 #include "test_support.h"
 
 #include <dirent.h>
@@ -213,6 +216,13 @@ std::wstring ToWindowsPath(const std::string& posix_path) {
   return wide;
 }
 
+std::string FromWindowsPath(const std::wstring& windows_path) {
+  std::string path = Utf8(windows_path.compare(0, 2, L"C:") == 0 ? windows_path.substr(2)
+                                                                  : windows_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -297,21 +307,6 @@ std::string EncodeUtf16Le(const std::wstring& text) {
   return out;
 }
 
-std::vector<std::wstring> SplitLines(const std::wstring& text) {
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  for (;;) {
-    size_t end = text.find(L"\r\n", start);
-    if (end == std::wstring::npos) {
-      if (start < text.size()) lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::vector<std::string>& extra_env,
                          const std::string& cwd, bool unprivileged) {
@@ -391,3 +386,5 @@ std::map<std::string, std::string> TreeOf(const std::string& root) {
 }
 
 }  // namespace zztest
+
+#endif  // !_WIN32

@@ -46,6 +46,9 @@ class TempDir {
 
 // "/a/b" -> L"C:\\a\\b" (UTF-8 decoded).
 std::wstring ToWindowsPath(const std::string& posix_path);
+// A path the library names, as the helpers here take it back (on POSIX
+// hosts L"C:\\a\\b" -> "/a/b").
+std::string FromWindowsPath(const std::wstring& windows_path);
 std::string Utf8(const std::wstring& text);
 std::wstring Widen(const std::string& utf8);
 

@@ -1,28 +1,14 @@
 #include "cancel_watch.h"
 
-#include <signal.h>
-#include <time.h>
-#include <unistd.h>
+#include <cstdlib>
 
 #include <thread>
 
+#include "cancel_requests.h"
+
 namespace zarazod {
-namespace {
 
-sigset_t WatchedSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  return set;
-}
-
-}  // namespace
-
-void CancelWatch::BlockSignals() {
-  sigset_t set = WatchedSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
+void CancelWatch::BlockSignals() { PrepareCancelRequests(); }
 
 CancelWatch& CancelWatch::Get(ProgressPrinter* printer) {
   static CancelWatch* watch = new CancelWatch(printer);
@@ -40,12 +26,9 @@ void CancelWatch::Arm(qvlib::CQVWriter* writer) {
 }
 
 void CancelWatch::Run() {
-  sigset_t set = WatchedSignals();
   int signals = 0;
   for (;;) {
-    timespec tenth = {0, 100 * 1000 * 1000};
-    siginfo_t info;
-    if (sigtimedwait(&set, &info, &tenth) > 0) {
+    if (WaitForCancelRequest()) {
       ++signals;
       bool armed;
       {
@@ -54,7 +37,7 @@ void CancelWatch::Run() {
       }
       if (signals >= 2 || !armed) {
         printer_->Warn("zarazod: stopped");
-        _exit(130);
+        std::_Exit(130);
       }
       cancelled_ = true;
       printer_->Warn("zarazod: cancelling (press Ctrl-C again to quit at once)");

@@ -13,6 +13,7 @@
 #include "burn_plan.h"
 #include "commands.h"
 #include "emulated_drives.h"
+#include "host_system.h"
 #include "dry_run.h"
 #include "medium_checks.h"
 #include "names.h"
@@ -37,15 +38,14 @@ bool IsFile(const std::string& path) {
 // The two paths name one file, or would once it is made: the same file
 // now, or the same name in the same folder.
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) {
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  PathFacts fa, fb;
+  if (ExaminePath(a, true, &fa) && ExaminePath(b, true, &fb)) {
+    return fa.volume == fb.volume && fa.file == fb.file;
   }
   auto folder = [](const std::string& path) {
-    char resolved[PATH_MAX];
     std::string parent = path.substr(0, path.rfind('/'));
-    return realpath(parent.empty() ? "/" : parent.c_str(), resolved) ? std::string(resolved)
-                                                                      : parent;
+    const std::string resolved = ResolvedPath(parent.empty() ? "/" : parent);
+    return resolved.empty() ? parent : resolved;
   };
   auto name = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
   return name(a) == name(b) && folder(a) == folder(b);
@@ -130,8 +130,8 @@ int RunBurn(Context& context) {
     // The drive would write its medium over the image it is reading.
     return Complain(context, "OUT.iso cannot be the temporary Image.iso of --temp", kExitUsage);
   }
-  struct stat existing;
-  if (mkiso && lstat(output.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+  PathFacts existing;
+  if (mkiso && ExaminePath(output, false, &existing) && !existing.regular) {
     // Only an older image is replaced, never a device, a FIFO or a folder.
     return Complain(context, options.output + " exists and is not a regular file", kExitUsage);
   }

@@ -1,5 +1,4 @@
 // drives, info, eject, close, lock, unlock, register, unregister.
-#include <dlfcn.h>
 
 #include <cstdio>
 
@@ -8,6 +7,7 @@
 #include "commands.h"
 #include "dry_run.h"
 #include "medium_checks.h"
+#include "host_system.h"
 #include "names.h"
 #include "session.h"
 
@@ -245,22 +245,12 @@ int RunTray(Context& context) {
 int RunRegistration(Context& context) {
   bool registering = context.options.command == Command::kRegister;
   const char* entry = registering ? "DllRegisterServer" : "DllUnregisterServer";
-  // The module is already loaded (the tool links it); look the entry up in
-  // it, as regsvr32 does with GetProcAddress.
-  Dl_info where = {};
-  void* module = nullptr;
-  if (dladdr(reinterpret_cast<void*>(&_QV_Factory_Creation_Function_CQVODDManager), &where) &&
-      where.dli_fname != nullptr) {
-    module = dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-  }
-  using Entry = HRESULT (*)();
-  Entry function = module ? reinterpret_cast<Entry>(dlsym(module, entry)) : nullptr;
+  // Looked up in the module, as regsvr32 does with GetProcAddress.
+  ModuleEntry function = FindModuleEntry(entry);
   if (function == nullptr) {
-    if (module) dlclose(module);
     return Complain(context, std::string("the module exports no ") + entry, kExitFailed);
   }
   HRESULT hr = function();
-  dlclose(module);
   if (hr < 0) return Fail(context, registering ? "registering the module" : "unregistering the module",
                           hr, kExitFailed);
   context.printer.Outcome(registering ? "register" : "unregister", hr);

@@ -11,6 +11,7 @@
 #include <zarazod/qvposixpath.h>
 
 #include "commands.h"
+#include "host_system.h"
 #include "names.h"
 #include "progress.h"
 #include "session.h"
@@ -40,10 +41,9 @@ void Collect(const QVDiscEntry* entry, void* context) {
 }
 
 std::string Time(long long seconds) {
-  time_t t = static_cast<time_t>(seconds);
   struct tm utc;
   char text[32];
-  if (gmtime_r(&t, &utc) == nullptr || strftime(text, sizeof text, "%Y-%m-%d %H:%M", &utc) == 0) {
+  if (!UtcTime(seconds, &utc) || strftime(text, sizeof text, "%Y-%m-%d %H:%M", &utc) == 0) {
     return "(no time)";
   }
   return text;

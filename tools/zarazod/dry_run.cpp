@@ -9,6 +9,8 @@
 
 #include "event_files.h"
 
+#include "host_system.h"
+
 namespace zarazod {
 namespace {
 

@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "emulated_drives.h"
 #include "help.h"
+#include "host_system.h"
 #include "names.h"
 #include "progress.h"
 #include "run_log.h"
@@ -115,7 +116,7 @@ bool PrepareDrives(Context& context, std::string* error) {
   }
   std::string file = folder + "/drives.ini";
   if (!WriteDrivesFile(existing, &drives, file, error)) return false;
-  setenv(kDrivesVariable, file.c_str(), 1);
+  SetEnvironment(kDrivesVariable, file);
   return true;
 }
 

@@ -15,6 +15,8 @@
 #include <zarazod/qvlog.h>
 #include <zarazod/qvposixpath.h>
 
+#include "host_system.h"
+
 namespace zarazod {
 namespace {
 
@@ -25,10 +27,10 @@ bool MakeFolders(const std::string& path) {
   for (size_t at = 1; at <= path.size(); ++at) {
     if (at != path.size() && path[at] != '/') continue;
     std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (!MakeFolder(part)) return false;
   }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  PathFacts facts;
+  return ExaminePath(path, true, &facts) && facts.directory;
 }
 
 bool IsRunLog(const std::string& name) {
@@ -42,18 +44,17 @@ bool IsRunLog(const std::string& name) {
 void KeepNewest(const std::string& folder, size_t keep) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
-  std::vector<std::pair<struct timespec, std::string>> logs;
+  std::vector<std::pair<long long, std::string>> logs;
   while (dirent* entry = readdir(dir)) {
     if (!IsRunLog(entry->d_name)) continue;
-    struct stat st;
+    PathFacts facts;
     std::string path = folder + "/" + entry->d_name;
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) logs.emplace_back(st.st_mtim, path);
+    if (ExaminePath(path, false, &facts) && facts.regular) logs.emplace_back(facts.modified_ns, path);
   }
   closedir(dir);
   if (logs.size() <= keep) return;
   std::sort(logs.begin(), logs.end(), [](const auto& a, const auto& b) {
-    if (a.first.tv_sec != b.first.tv_sec) return a.first.tv_sec < b.first.tv_sec;
-    if (a.first.tv_nsec != b.first.tv_nsec) return a.first.tv_nsec < b.first.tv_nsec;
+    if (a.first != b.first) return a.first < b.first;
     return a.second < b.second;
   });
   for (size_t i = 0; i + keep < logs.size(); ++i) unlink(logs[i].second.c_str());

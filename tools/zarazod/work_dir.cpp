@@ -1,22 +1,15 @@
 #include "work_dir.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <system_error>
-#include <vector>
+
+#include "host_system.h"
 
 namespace zarazod {
 
 const std::string& WorkDir::path() {
   if (!path_.empty()) return path_;
-  const char* tmpdir = getenv("TMPDIR");
-  std::string base = !base_.empty() ? base_ : tmpdir && *tmpdir ? tmpdir : "/tmp";
-  // Among the user's own files the folder keeps out of sight.
-  std::string pattern = base + (base_.empty() ? "/zarazod.XXXXXX" : "/.zarazod.XXXXXX");
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
+  path_ = MakeTempFolder(base_);
   return path_;
 }
 

@@ -1,10 +1,9 @@
 #include "iso9660/data_source.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "native_file.h"
 
 namespace iso9660 {
 namespace {
@@ -15,28 +14,27 @@ Status OpenFailure(const std::string& path, int err) {
                   "source file vanished: " + path, err);
   }
   return Status(StatusCode::kIo,
-                "cannot open source " + path + ": " + strerror(err), err);
+                "cannot open source " + path + ": " + native::ErrorText(err), err);
 }
 
 }  // namespace
 
 std::shared_ptr<FileSource> FileSource::Open(const std::string& path,
                                              Status* status) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    const int err = errno;
+  native::Info st;
+  if (const int err = native::Stat(path, true, &st)) {
     *status = Status(err == ENOENT || err == ENOTDIR ? StatusCode::kNotFound
                                                      : StatusCode::kIo,
-                     "cannot stat " + path + ": " + strerror(err), err);
+                     "cannot stat " + path + ": " + native::ErrorText(err), err);
     return nullptr;
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (st.directory) {
     *status = Status(StatusCode::kIsADirectory, path + " is a directory",
                      EISDIR);
     return nullptr;
   }
   *status = Status();
-  return WithSize(path, static_cast<uint64_t>(st.st_size));
+  return WithSize(path, st.size);
 }
 
 std::shared_ptr<FileSource> FileSource::WithSize(std::string path,
@@ -50,33 +48,29 @@ FileSource::FileSource(std::string path, uint64_t size)
 FileSource::~FileSource() { Release(); }
 
 void FileSource::Release() {
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
+  if (file_ != native::kNoHandle) {
+    native::Close(file_);
+    file_ = native::kNoHandle;
   }
 }
 
 Status FileSource::EnsureOpen() {
-  if (fd_ >= 0) return Status();
-  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return OpenFailure(path_, errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const int err = errno;
-    close(fd);
+  if (file_ != native::kNoHandle) return Status();
+  native::Handle file = native::kNoHandle;
+  if (const int err = native::OpenForReading(path_, &file)) return OpenFailure(path_, err);
+  native::Info st;
+  if (const int err = native::StatOpen(file, &st)) {
+    native::Close(file);
     return OpenFailure(path_, err);
   }
-  if (static_cast<uint64_t>(st.st_size) != size_ || S_ISDIR(st.st_mode)) {
-    close(fd);
+  if (st.size != size_ || st.directory) {
+    native::Close(file);
     return Status(StatusCode::kSourceChanged,
                   "source file changed size since it was added: " + path_ +
                       " (" + std::to_string(size_) + " bytes expected, " +
-                      std::to_string(st.st_size) + " found)");
+                      std::to_string(st.size) + " found)");
   }
-#ifdef POSIX_FADV_SEQUENTIAL
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-  fd_ = fd;
+  file_ = file;
   return Status();
 }
 
@@ -89,20 +83,18 @@ Status FileSource::ReadAt(uint64_t offset, void* buffer, size_t length) {
   if (!status.ok()) return status;
   auto* out = static_cast<char*>(buffer);
   while (length > 0) {
-    const ssize_t got = pread(fd_, out, length, static_cast<off_t>(offset));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
+    size_t got = 0;
+    if (const int err = native::ReadAt(file_, offset, out, length, &got)) {
       return Status(StatusCode::kIo,
-                    "cannot read " + path_ + ": " + strerror(err), err);
+                    "cannot read " + path_ + ": " + native::ErrorText(err), err);
     }
     if (got == 0) {
       return Status(StatusCode::kSourceChanged,
                     "source file shrank while being read: " + path_);
     }
     out += got;
-    offset += static_cast<uint64_t>(got);
-    length -= static_cast<size_t>(got);
+    offset += got;
+    length -= got;
   }
   // A file that grew since it was opened would lose its tail silently: the
   // last read of the file looks once more.
@@ -111,9 +103,9 @@ Status FileSource::ReadAt(uint64_t offset, void* buffer, size_t length) {
 }
 
 Status FileSource::CheckSize() const {
-  struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return Status();
-  if (static_cast<uint64_t>(st.st_size) != size_) {
+  native::Info st;
+  if (file_ == native::kNoHandle || native::StatOpen(file_, &st) != 0) return Status();
+  if (st.size != size_) {
     return Status(StatusCode::kSourceChanged,
                   "source file changed size while being read: " + path_);
   }
@@ -122,7 +114,7 @@ Status FileSource::CheckSize() const {
 
 int FileSource::NativeDescriptor(Status* status) {
   *status = EnsureOpen();
-  return status->ok() ? fd_ : -1;
+  return status->ok() ? native::CopyDescriptor(file_) : -1;
 }
 
 Status MemorySource::ReadAt(uint64_t offset, void* buffer, size_t length) {

@@ -1,61 +1,61 @@
 #include "iso9660/image_file_writer.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "native_file.h"
+
 namespace iso9660 {
 namespace {
 
-// Pieces of file data at least this long go through copy_file_range; below
-// it one pread into the block buffer costs less than a kernel copy call.
+// Pieces of file data at least this long go through a kernel copy where
+// the system has one; below it one read into the block buffer costs less.
 constexpr size_t kDirectCopyMin = 256 * 1024;
 
 Status WriteFailure(const std::string& path, int err) {
-  return Status(err == ENOSPC || err == EDQUOT ? StatusCode::kNoSpace
-                                               : StatusCode::kIo,
-                "cannot write " + path + ": " + strerror(err), err);
+  return Status(native::IsNoSpace(err) ? StatusCode::kNoSpace : StatusCode::kIo,
+                "cannot write " + path + ": " + native::ErrorText(err), err);
+}
+
+// Whether the descriptor a kernel copy read from still holds `size` bytes.
+bool SameSize(int descriptor, uint64_t size) {
+  native::Info st;
+  return native::StatOpen(descriptor, &st) == 0 && st.size == size;
 }
 
 class Target {
  public:
   explicit Target(std::string path) : path_(std::move(path)) {}
   ~Target() {
-    if (fd_ >= 0) close(fd_);
+    if (file_ != native::kNoHandle) native::Close(file_);
   }
 
   Status Open(bool overwrite) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    flags |= overwrite ? O_TRUNC : O_EXCL;
-    fd_ = open(path_.c_str(), flags, 0666);
-    if (fd_ < 0) {
-      const int err = errno;
+    if (const int err = native::OpenForWriting(path_, overwrite, &file_)) {
+      file_ = native::kNoHandle;
       if (err == EEXIST) {
         return Status(StatusCode::kExists, path_ + " exists", err);
       }
       return Status(err == ENOENT ? StatusCode::kNotFound : StatusCode::kIo,
-                    "cannot create " + path_ + ": " + strerror(err), err);
+                    "cannot create " + path_ + ": " + native::ErrorText(err), err);
     }
-    struct stat st;
-    regular_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    native::Info st;
+    regular_ = native::StatOpen(file_, &st) == 0 && st.regular;
     return Status();
   }
 
   Status Write(const uint8_t* data, size_t length, uint64_t offset) {
     while (length > 0) {
-      const ssize_t n = pwrite(fd_, data, length, static_cast<off_t>(offset));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return WriteFailure(path_, errno);
+      size_t n = 0;
+      if (const int err = native::WriteAt(file_, offset, data, length, &n)) {
+        return WriteFailure(path_, err);
       }
       data += n;
-      length -= static_cast<size_t>(n);
-      offset += static_cast<uint64_t>(n);
+      length -= n;
+      offset += n;
     }
     return Status();
   }
@@ -66,16 +66,14 @@ class Target {
             Status* status) {
     *status = Status();
     if (!copy_works_) return false;
-    off_t in = static_cast<off_t>(from_offset);
-    off_t out = static_cast<off_t>(to_offset);
+    uint64_t in = from_offset;
+    uint64_t out = to_offset;
     while (length > 0) {
-      const ssize_t n = copy_file_range(from, &in, fd_, &out, length, 0);
-      if (n < 0) {
-        const int err = errno;
-        if (err == EINTR) continue;
+      size_t n = 0;
+      if (const int err = native::CopyRange(from, in, file_, out, length, &n)) {
         if (err == EXDEV || err == EINVAL || err == ENOSYS ||
             err == EOPNOTSUPP || err == EBADF || err == EPERM) {
-          if (out == static_cast<off_t>(to_offset)) {
+          if (out == to_offset) {
             copy_works_ = false;
             return false;
           }
@@ -88,7 +86,9 @@ class Target {
                          "a source file shrank while the image was written");
         return true;
       }
-      length -= static_cast<size_t>(n);
+      in += n;
+      out += n;
+      length -= n;
     }
     return true;
   }
@@ -96,14 +96,12 @@ class Target {
   // Holes stand for the zeros never written: the image's size is set at
   // the end (a device or pipe target has no size to set).
   Status Finish(uint64_t size) {
-    if (regular_ && ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-      return WriteFailure(path_, errno);
+    if (regular_) {
+      if (const int err = native::SetSize(file_, size)) return WriteFailure(path_, err);
     }
-    if (close(fd_) != 0) {
-      fd_ = -1;
-      return WriteFailure(path_, errno);
-    }
-    fd_ = -1;
+    const int closed = native::Close(file_);
+    file_ = native::kNoHandle;
+    if (closed != 0) return WriteFailure(path_, closed);
     return Status();
   }
 
@@ -111,7 +109,7 @@ class Target {
 
  private:
   const std::string path_;
-  int fd_ = -1;
+  native::Handle file_ = native::kNoHandle;
   bool regular_ = false;
   bool copy_works_ = true;
 };
@@ -188,10 +186,8 @@ Status WriteImageFile(const Image& image, const std::string& path,
           if (!status.ok()) return status;
           copied = target.Copy(fd, in_file, cursor, piece, &status);
           if (!status.ok()) return status;
-          struct stat st;
           if (copied && piece_end == extent.first_byte + extent.size &&
-              (fstat(fd, &st) != 0 ||
-               static_cast<uint64_t>(st.st_size) != extent.size)) {
+              !SameSize(fd, extent.size)) {
             return Status(StatusCode::kSourceChanged,
                           "a source file changed size while the image was "
                           "written");

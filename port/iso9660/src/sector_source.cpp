@@ -3,12 +3,11 @@
 #include "iso9660/sector_size.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <vector>
+
+#include "native_file.h"
 
 namespace iso9660 {
 namespace {
@@ -21,9 +20,9 @@ Status OutOfRange() {
 
 class FileSectors final : public SectorSource {
  public:
-  FileSectors(int fd, uint64_t bytes, std::string path)
-      : fd_(fd), bytes_(bytes), path_(std::move(path)) {}
-  ~FileSectors() override { close(fd_); }
+  FileSectors(native::Handle file, uint64_t bytes, std::string path)
+      : file_(file), bytes_(bytes), path_(std::move(path)) {}
+  ~FileSectors() override { native::Close(file_); }
 
   uint64_t sector_count() const override {
     return (bytes_ + kSectorBytes - 1) / kSectorBytes;
@@ -37,26 +36,24 @@ class FileSectors final : public SectorSource {
     uint64_t offset = first * kSectorBytes;
     size_t length = static_cast<size_t>(count * kSectorBytes);
     while (length > 0) {
-      const ssize_t n = pread(fd_, out, length, static_cast<off_t>(offset));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
+      size_t n = 0;
+      if (const int err = native::ReadAt(file_, offset, out, length, &n)) {
         return Status(StatusCode::kMediaError,
-                      "cannot read " + path_ + ": " + strerror(err), err);
+                      "cannot read " + path_ + ": " + native::ErrorText(err), err);
       }
       if (n == 0) {  // the last partial sector, or a file cut meanwhile
         memset(out, 0, length);
         break;
       }
       out += n;
-      offset += static_cast<uint64_t>(n);
-      length -= static_cast<size_t>(n);
+      offset += n;
+      length -= n;
     }
     return Status();
   }
 
  private:
-  const int fd_;
+  const native::Handle file_;
   const uint64_t bytes_;
   const std::string path_;
 };
@@ -92,23 +89,15 @@ class BytesSectors final : public SectorSource {
 
 std::unique_ptr<SectorSource> OpenSectorFile(const std::string& path,
                                              Status* status) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
+  native::Handle file = native::kNoHandle;
+  if (const int err = native::OpenForReading(path, &file)) {
     *status = Status(err == ENOENT ? StatusCode::kNotFound : StatusCode::kIo,
-                     "cannot open " + path + ": " + strerror(err), err);
+                     "cannot open " + path + ": " + native::ErrorText(err), err);
     return nullptr;
   }
-  struct stat st;
-  uint64_t bytes = 0;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bytes = static_cast<uint64_t>(st.st_size);
-  } else {
-    const off_t end = lseek(fd, 0, SEEK_END);  // block devices
-    bytes = end > 0 ? static_cast<uint64_t>(end) : 0;
-  }
+  const uint64_t bytes = native::ReadableSize(file);
   *status = Status();
-  return std::unique_ptr<SectorSource>(new FileSectors(fd, bytes, path));
+  return std::unique_ptr<SectorSource>(new FileSectors(file, bytes, path));
 }
 
 std::unique_ptr<SectorSource> MemorySectors(const void* data, size_t size) {

@@ -1,14 +1,13 @@
 #include "iso9660/tree.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <set>
 #include <utility>
 
 #include "iso9660/source_policy.h"
+#include "native_file.h"
 #include "path_parts.h"
 
 namespace iso9660 {
@@ -24,14 +23,9 @@ void SetStatus(Status* out, Status value) {
   if (out) *out = std::move(value);
 }
 
-Timestamp MtimeOf(const struct stat& st) {
-  return Timestamp{static_cast<int64_t>(st.st_mtim.tv_sec),
-                   static_cast<uint32_t>(st.st_mtim.tv_nsec)};
-}
-
-// Directories on the way down, by device and inode, so that a link back
-// to an ancestor ends the scan instead of recursing without end.
-using Ancestors = std::set<std::pair<dev_t, ino_t>>;
+// Directories on the way down, by volume and file, so that a link back to
+// an ancestor ends the scan instead of recursing without end.
+using Ancestors = std::set<std::pair<uint64_t, uint64_t>>;
 
 Status ScanInto(const std::string& directory, Node* into,
                 const ScanOptions& options, Ancestors* ancestors, int depth);
@@ -41,17 +35,15 @@ Status ScanInto(const std::string& directory, Node* into,
 Status AddOne(const std::string& path, const std::string& name, Node* into,
               const ScanOptions& options, Ancestors* ancestors, int depth,
               bool named = false) {
-  struct stat st;
-  if (!options.follow_symlinks && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    return Status();
-  }
+  SourceStat st;
   int err = 0;
   SourceKind kind = ExamineSourcePath(path, &st, &err);
+  if (st.link && !options.follow_symlinks) return Status();
   if (kind == SourceKind::kUnreadable) {
     return Status(err == ENOENT ? StatusCode::kNotFound : StatusCode::kIo,
-                  "cannot stat " + path + ": " + strerror(err), err);
+                  "cannot stat " + path + ": " + native::ErrorText(err), err);
   }
-  if (kind == SourceKind::kDirectory && ancestors->count({st.st_dev, st.st_ino}) != 0) {
+  if (kind == SourceKind::kDirectory && ancestors->count({st.volume, st.file_id}) != 0) {
     kind = SourceKind::kLinkLoop;
   }
   if (!IsIncluded(kind)) {
@@ -61,25 +53,23 @@ Status AddOne(const std::string& path, const std::string& name, Node* into,
   const bool hidden = name[0] == '.';
   if (hidden && !options.include_hidden && !named) return Status();
   Status status;
-  if (S_ISDIR(st.st_mode)) {
+  if (kind == SourceKind::kDirectory) {
     Node* dir = into->Find(name);
     if (dir == nullptr) {
-      dir = into->AddDirectory(name, MtimeOf(st), &status);
+      dir = into->AddDirectory(name, st.modified, &status);
       if (!dir) return status;
       dir->set_hidden(hidden);
     } else if (!dir->is_directory()) {
       return Status(StatusCode::kExists,
                     "a file and a directory both named " + dir->Path());
     }
-    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    const auto key = std::make_pair(st.volume, st.file_id);
     ancestors->insert(key);
     status = ScanInto(path, dir, options, ancestors, depth + 1);
     ancestors->erase(key);
     return status;
   }
-  Node* file = into->AddFile(
-      name, FileSource::WithSize(path, static_cast<uint64_t>(st.st_size)),
-      MtimeOf(st), &status);
+  Node* file = into->AddFile(name, FileSource::WithSize(path, st.size), st.modified, &status);
   if (!file) return status;
   file->set_hidden(hidden);
   return Status();
@@ -90,18 +80,11 @@ Status ScanInto(const std::string& directory, Node* into,
   if (depth > 4096) {
     return Status(StatusCode::kTooLarge, "tree too deep at " + directory);
   }
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) {
-    const int err = errno;
-    return Status(err == ENOENT ? StatusCode::kNotFound : StatusCode::kIo,
-                  "cannot list " + directory + ": " + strerror(err), err);
-  }
   std::vector<std::string> names;
-  while (struct dirent* e = readdir(dir)) {
-    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
+  if (const int err = native::ListDirectory(directory, &names)) {
+    return Status(err == ENOENT ? StatusCode::kNotFound : StatusCode::kIo,
+                  "cannot list " + directory + ": " + native::ErrorText(err), err);
   }
-  closedir(dir);
   const std::string prefix =
       directory.empty() || directory.back() == '/' ? directory
                                                    : directory + "/";
@@ -229,16 +212,15 @@ Status Tree::AddDirectoryContents(const std::string& directory, Node* into,
     return Status(StatusCode::kNotADirectory, "target is not a directory");
   }
   Ancestors ancestors;
-  struct stat st;
-  if (stat(directory.c_str(), &st) != 0) {
-    const int err = errno;
+  native::Info st;
+  if (const int err = native::Stat(directory, true, &st)) {
     return Status(StatusCode::kNotFound,
-                  "cannot stat " + directory + ": " + strerror(err), err);
+                  "cannot stat " + directory + ": " + native::ErrorText(err), err);
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (!st.directory) {
     return Status(StatusCode::kNotADirectory, directory + " is not a directory");
   }
-  ancestors.insert({st.st_dev, st.st_ino});
+  ancestors.insert({st.volume, st.file_id});
   return ScanInto(directory, into, options, &ancestors, 0);
 }
 

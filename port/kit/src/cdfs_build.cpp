@@ -1,19 +1,14 @@
 #include "kit/cdfs_build.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 
 #include <iso9660/image.h>
 #include <iso9660/image_file_writer.h>
 #include <iso9660/options.h>
-#include <winapi/errors.h>
-#include <winapi/path.h>
-
 #include "engine_tree.h"
 #include "kit/kit_events.h"
 #include "kit/msgvec.h"
+#include "kit_system.h"
 
 namespace {
 
@@ -30,11 +25,11 @@ constexpr uint32_t kBlockSectors = 4096;
 std::string Utf8Of(const WCHAR* text, size_t capacity) {
   size_t n = 0;
   while (n < capacity && text[n] != L'\0') ++n;
-  return winapi::NameToUtf8(std::wstring_view(text, n));
+  return kit::sys::NameToEngine(std::wstring_view(text, n));
 }
 
 DWORD SystemError(const iso9660::Status& status, DWORD fallback) {
-  return status.sys_error() != 0 ? winapi::Win32FromErrno(status.sys_error()) : fallback;
+  return status.sys_error() != 0 ? kit::sys::Win32FromErrno(status.sys_error()) : fallback;
 }
 
 iso9660::ImageOptions EngineOptions(const CDFS_SETTINGS& s, DWORD firstSector) {
@@ -67,7 +62,7 @@ iso9660::ImageOptions EngineOptions(const CDFS_SETTINGS& s, DWORD firstSector) {
       kit::Raise(KIT_E_UNSUPPORTED, kOptionEmulation);
     }
     std::string posix;
-    DWORD error = winapi::WindowsToPosixPath(
+    DWORD error = kit::sys::SourcePath(
         std::wstring_view(s.bootImage, wcsnlen(s.bootImage, kCdfsBootPathChars)), &posix);
     iso9660::Status status;
     std::shared_ptr<iso9660::FileSource> image;
@@ -113,10 +108,7 @@ iso9660::ImageOptions EngineOptions(const CDFS_SETTINGS& s, DWORD firstSector) {
   }
 }
 
-void RemovePartialImage(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
-}
+void RemovePartialImage(const std::string& path) { kit::sys::RemoveFile(path); }
 
 }  // namespace
 
@@ -126,7 +118,7 @@ BOOL CDFSBuildImageFile(const wchar_t* target, const DirectoryTree* tree,
   if (target == nullptr || tree == nullptr || settings == nullptr) return FALSE;
   if (raw) kit::Raise(KIT_E_UNSUPPORTED, kOptionRaw);
   std::string path;
-  const DWORD path_error = winapi::WindowsToPosixPath(target, &path);
+  const DWORD path_error = kit::sys::SourcePath(target, &path);
   if (path_error != ERROR_SUCCESS) kit::Raise(KIT_E_TARGET_OPEN, path_error);
 
   const iso9660::ImageOptions options = EngineOptions(*settings, firstSector);
@@ -137,8 +129,8 @@ BOOL CDFSBuildImageFile(const wchar_t* target, const DirectoryTree* tree,
       iso9660::Image::Create(engine_tree, options, &status);
   if (!image) RaiseFor(status, 0);
 
-  struct stat st;
-  if (!overwrite && stat(path.c_str(), &st) == 0) {
+  kit::sys::SourceInfo existing;
+  if (!overwrite && kit::sys::Examine(path, &existing) == ERROR_SUCCESS) {
     const DWORD none = 0;
     if (kit::RaiseEvent(KIT_EVENT_OVERWRITE_QUERY, 0, &none) == 0) {
       kit::Raise(KIT_E_TARGET_EXISTS);

@@ -1,19 +1,12 @@
 #include "kit/directory_tree.h"
 
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <new>
 #include <utility>
 
 #include <iso9660/source_policy.h>
-#include <winapi/clock.h>
-#include <winapi/errors.h>
-#include <winapi/path.h>
+
+#include "kit_system.h"
 
 #include "skip_reason.h"
 
@@ -22,7 +15,7 @@ namespace {
 using Children = std::vector<std::unique_ptr<DirectoryTreeEntry>>;
 
 bool NameLess(const std::wstring& a, const std::wstring& b) {
-  const int folded = winapi::CompareNamesNoCase(a, b);
+  const int folded = kit::sys::CompareNamesNoCase(a, b);
   return folded != 0 ? folded < 0 : a < b;
 }
 
@@ -35,25 +28,12 @@ void SortChildren(DirectoryTreeEntry* folder) {
   std::sort(folder->children.begin(), folder->children.end(), EntryLess);
 }
 
-FILETIME ToFileTime(winapi::clock::Ticks ticks) {
-  const uint64_t value = ticks < 0 ? 0 : static_cast<uint64_t>(ticks);
-  FILETIME time;
-  time.dwLowDateTime = static_cast<DWORD>(value);
-  time.dwHighDateTime = static_cast<DWORD>(value >> 32);
-  return time;
-}
-
-FILETIME FromStat(const struct stat& st) {
-  return ToFileTime(winapi::clock::FromUnixSeconds(st.st_mtim.tv_sec) +
-                    st.st_mtim.tv_nsec / 100);
-}
-
 std::unique_ptr<DirectoryTreeEntry> MadeFolder(const std::wstring& name) {
   auto folder = std::make_unique<DirectoryTreeEntry>();
   folder->name = name;
   folder->directory = true;
   folder->attributes = FILE_ATTRIBUTE_DIRECTORY;
-  folder->last_write = ToFileTime(winapi::clock::Now());
+  folder->last_write = kit::sys::Now();
   return folder;
 }
 
@@ -61,7 +41,7 @@ std::unique_ptr<DirectoryTreeEntry> MadeFolder(const std::wstring& name) {
 // name gives way to it.
 DirectoryTreeEntry* FolderIn(DirectoryTreeEntry* parent, const std::wstring& name) {
   for (auto& child : parent->children) {
-    if (winapi::NamesEqualNoCase(child->name, name)) {
+    if (kit::sys::NamesEqualNoCase(child->name, name)) {
       if (!child->directory) child = MadeFolder(name);
       return child.get();
     }
@@ -78,55 +58,36 @@ class Scanner {
  public:
   Scanner(DWORD flags, DirectoryTree* tree) : flags_(flags), tree_(tree) {}
 
-  void Skip(const std::string& path, DWORD reason, int err = 0) {
-    tree_->AddSkip({winapi::PosixToWindowsPath(path), reason,
-                    err != 0 ? winapi::Win32FromErrno(err) : 0});
+  void Skip(const std::string& path, DWORD reason, DWORD error = 0) {
+    tree_->AddSkip({kit::sys::WindowsPath(path), reason, error});
   }
 
-  void ScanFolder(const std::string& path, const struct stat& st,
+  void ScanFolder(const std::string& path, const kit::sys::SourceInfo& st,
                   DirectoryTreeEntry* into) {
-    const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
+    const std::pair<uint64_t, uint64_t> id(st.volume, st.file_id);
     ancestors_.push_back(id);
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-    if (dir == nullptr) {
-      const int err = errno;
-      if (fd >= 0) close(fd);
-      Skip(path, DT_SKIP_UNREADABLE, err);
+    std::vector<std::pair<std::string, kit::sys::SourceInfo>> found;
+    if (const DWORD error = kit::sys::ListFolder(path, nullptr, &found)) {
+      Skip(path, DT_SKIP_UNREADABLE, error);
       ancestors_.pop_back();
       return;
     }
-    while (struct dirent* d = readdir(dir)) {
-      const char* name = d->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-        continue;
+    for (auto& [name, child_st] : found) {
+      const std::string child_path = kit::sys::ChildPath(path, name);
+      if (child_st.kind == iso9660::SourceKind::kDirectory && IsAncestor(child_st)) {
+        child_st.kind = iso9660::SourceKind::kLinkLoop;
       }
-      std::string child_path = path;
-      if (child_path.empty() || child_path.back() != '/') child_path += '/';
-      child_path += name;
-      struct stat child_st;
-      int err = 0;
-      iso9660::SourceKind kind = iso9660::ExamineSource(dirfd(dir), name, &child_st, &err);
-      if (kind == iso9660::SourceKind::kDirectory && IsAncestor(child_st)) {
-        kind = iso9660::SourceKind::kLinkLoop;
-      }
-      if (kind == iso9660::SourceKind::kFile &&
-          faccessat(dirfd(dir), name, R_OK, AT_EACCESS) != 0) {
-        err = errno;
-        kind = iso9660::SourceKind::kUnreadable;
-      }
-      const bool is_dir = kind == iso9660::SourceKind::kDirectory;
+      const bool is_dir = child_st.kind == iso9660::SourceKind::kDirectory;
       if (is_dir && !(flags_ & DT_RECURSE)) continue;
-      if (!iso9660::IsIncluded(kind)) {
-        Skip(child_path, kit::SkipReasonOf(kind), err);
+      if (!iso9660::IsIncluded(child_st.kind)) {
+        Skip(child_path, kit::SkipReasonOf(child_st.kind), child_st.error);
         continue;
       }
-      auto entry = MakeEntry(child_path, winapi::NameFromUtf8(name), child_st);
+      auto entry = MakeEntry(child_path, kit::sys::NameFromEngine(name), child_st);
       if (!entry) continue;
       if (is_dir) ScanFolder(child_path, child_st, entry.get());
       into->children.push_back(std::move(entry));
     }
-    closedir(dir);
     SortChildren(into);
     ancestors_.pop_back();
   }
@@ -134,12 +95,11 @@ class Scanner {
   // An entry for one source, or null when the flags leave it out.
   std::unique_ptr<DirectoryTreeEntry> MakeEntry(const std::string& path,
                                                 const std::wstring& name,
-                                                const struct stat& st) {
-    DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+                                                const kit::sys::SourceInfo& st) {
+    DWORD attributes = st.directory ? FILE_ATTRIBUTE_DIRECTORY : 0;
     if (!name.empty() && name[0] == L'.') attributes |= FILE_ATTRIBUTE_HIDDEN;
     if (NeedsAttributes()) {
-      const DWORD stored =
-          GetFileAttributesW(winapi::PosixToWindowsPath(path).c_str());
+      const DWORD stored = kit::sys::StoredAttributes(path);
       if (stored != INVALID_FILE_ATTRIBUTES) attributes |= stored;
       if (!(flags_ & DT_HIDDEN) && (attributes & FILE_ATTRIBUTE_HIDDEN)) return nullptr;
       if (!(flags_ & DT_SYSTEM) && (attributes & FILE_ATTRIBUTE_SYSTEM)) return nullptr;
@@ -151,9 +111,9 @@ class Scanner {
     auto entry = std::make_unique<DirectoryTreeEntry>();
     entry->name = name;
     entry->source = path;
-    entry->directory = S_ISDIR(st.st_mode);
-    entry->size = entry->directory ? 0 : static_cast<uint64_t>(st.st_size);
-    entry->last_write = FromStat(st);
+    entry->directory = st.directory;
+    entry->size = entry->directory ? 0 : st.size;
+    entry->last_write = st.last_write;
     entry->attributes = attributes;
     return entry;
   }
@@ -165,14 +125,14 @@ class Scanner {
     return !(flags_ & DT_HIDDEN) || !(flags_ & DT_SYSTEM) || (flags_ & DT_ARCHIVE_ONLY);
   }
 
-  bool IsAncestor(const struct stat& st) const {
+  bool IsAncestor(const kit::sys::SourceInfo& st) const {
     return std::find(ancestors_.begin(), ancestors_.end(),
-                     std::make_pair(st.st_dev, st.st_ino)) != ancestors_.end();
+                     std::make_pair(st.volume, st.file_id)) != ancestors_.end();
   }
 
   const DWORD flags_;
   DirectoryTree* const tree_;
-  std::vector<std::pair<dev_t, ino_t>> ancestors_;
+  std::vector<std::pair<uint64_t, uint64_t>> ancestors_;
 };
 
 std::vector<std::wstring> SplitImagePath(const wchar_t* path) {
@@ -205,10 +165,10 @@ void MergeChildren(DirectoryTreeEntry* into, DirectoryTreeEntry* from) {
           into->children.begin(), into->children.end(), child,
           [](const std::unique_ptr<DirectoryTreeEntry>& a,
              const std::unique_ptr<DirectoryTreeEntry>& b) {
-            return winapi::CompareNamesNoCase(a->name, b->name) < 0;
+            return kit::sys::CompareNamesNoCase(a->name, b->name) < 0;
           });
       if (first != into->children.end() &&
-          winapi::NamesEqualNoCase((*first)->name, child->name)) {
+          kit::sys::NamesEqualNoCase((*first)->name, child->name)) {
         same = first->get();
       }
     }
@@ -236,11 +196,52 @@ uint64_t Count(const DirectoryTreeEntry& folder) {
   return n;
 }
 
+// The tree of one examined source (a folder with its contents, or a file)
+// below `destination`, or below its own folders with DT_MIRROR_PATH.
+DirectoryTree* TreeOf(const std::string& posix, const kit::sys::SourceInfo& st,
+                      const std::vector<std::wstring>& components,
+                      const wchar_t* destination, DWORD flags) {
+  const bool is_dir = st.directory;
+  try {
+    std::unique_ptr<DirectoryTree> tree(new DirectoryTree);
+    std::vector<std::wstring> folders = SplitImagePath(destination);
+    // "\" names the root: only a missing destination is mirrored.
+    const bool no_destination = destination == nullptr || *destination == L'\0';
+    if (no_destination && (flags & DT_MIRROR_PATH)) {
+      folders = components;
+      // A file is placed in its own folder, not in a folder of its name.
+      if (!is_dir && !folders.empty()) folders.pop_back();
+    }
+    DirectoryTreeEntry* at = &tree->root();
+    for (const std::wstring& folder : folders) at = FolderIn(at, folder);
+    Scanner scanner(flags | (is_dir ? 0 : DT_RECURSE), tree.get());
+    DWORD unreadable = ERROR_SUCCESS;
+    if (!iso9660::IsIncluded(st.kind)) {
+      scanner.Skip(posix, kit::SkipReasonOf(st.kind), st.error);
+    } else if (is_dir) {
+      scanner.ScanFolder(posix, st, at);
+    } else if ((unreadable = kit::sys::CheckReadable(posix)) != ERROR_SUCCESS) {
+      scanner.Skip(posix, DT_SKIP_UNREADABLE, unreadable);
+    } else {
+      const std::wstring name = kit::sys::NameFromEngine(kit::sys::LastName(posix));
+      auto entry = scanner.MakeEntry(posix, name, st);
+      if (entry) {
+        at->children.push_back(std::move(entry));
+        SortChildren(at);
+      }
+    }
+    return tree.release();
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 DirectoryTreeEntry* DirectoryTreeEntry::Find(const std::wstring& child_name) const {
   for (const auto& child : children) {
-    if (winapi::NamesEqualNoCase(child->name, child_name)) return child.get();
+    if (kit::sys::NamesEqualNoCase(child->name, child_name)) return child.get();
   }
   return nullptr;
 }
@@ -248,7 +249,7 @@ DirectoryTreeEntry* DirectoryTreeEntry::Find(const std::wstring& child_name) con
 DirectoryTree::DirectoryTree() {
   root_.directory = true;
   root_.attributes = FILE_ATTRIBUTE_DIRECTORY;
-  root_.last_write = ToFileTime(winapi::clock::Now());
+  root_.last_write = kit::sys::Now();
 }
 
 DirectoryTree::~DirectoryTree() {}
@@ -289,58 +290,23 @@ DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  winapi::ParsedPath parsed;
-  DWORD error = winapi::ParseWindowsPath(source, &parsed);
+  std::vector<std::wstring> components;
+  DWORD error = kit::sys::PathComponents(source, &components);
   std::string posix;
-  if (error == ERROR_SUCCESS) error = winapi::WindowsToPosixPath(source, &posix);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return nullptr;
-  }
-  struct stat st;
-  int err = 0;
-  const iso9660::SourceKind kind = iso9660::ExamineSourcePath(posix, &st, &err);
-  // A link to nothing is left out and named, as it is inside a folder: the
-  // source exists, only its target does not.
-  if (kind == iso9660::SourceKind::kUnreadable) {
-    SetLastError(winapi::Win32FromErrno(err));
-    return nullptr;
-  }
-  const bool is_dir = S_ISDIR(st.st_mode);
-  try {
-    std::unique_ptr<DirectoryTree> tree(new DirectoryTree);
-    std::vector<std::wstring> folders = SplitImagePath(destination);
-    // "\" names the root: only a missing destination is mirrored.
-    const bool no_destination = destination == nullptr || *destination == L'\0';
-    if (no_destination && (flags & DT_MIRROR_PATH)) {
-      folders = parsed.components;
-      // A file is placed in its own folder, not in a folder of its name.
-      if (!is_dir && !folders.empty()) folders.pop_back();
+  if (error == ERROR_SUCCESS) error = kit::sys::SourcePath(source, &posix);
+  if (error == ERROR_SUCCESS) {
+    // A source that cannot be examined fails the call. One the walk rules
+    // leave out gives a tree that names it among its skips; so does a link
+    // to nothing, as it would inside a folder: the source exists, only its
+    // target does not.
+    kit::sys::SourceInfo st;
+    error = kit::sys::Examine(posix, &st);
+    if (error == ERROR_SUCCESS || st.kind == iso9660::SourceKind::kDanglingLink) {
+      return TreeOf(posix, st, components, destination, flags);
     }
-    DirectoryTreeEntry* at = &tree->root();
-    for (const std::wstring& folder : folders) at = FolderIn(at, folder);
-    Scanner scanner(flags | (is_dir ? 0 : DT_RECURSE), tree.get());
-    if (!iso9660::IsIncluded(kind)) {
-      scanner.Skip(posix, kit::SkipReasonOf(kind), err);
-    } else if (is_dir) {
-      scanner.ScanFolder(posix, st, at);
-    } else if (access(posix.c_str(), R_OK) != 0) {
-      scanner.Skip(posix, DT_SKIP_UNREADABLE, errno);
-    } else {
-      const size_t slash = posix.find_last_of('/');
-      const std::wstring name =
-          winapi::NameFromUtf8(slash == std::string::npos ? posix : posix.substr(slash + 1));
-      auto entry = scanner.MakeEntry(posix, name, st);
-      if (entry) {
-        at->children.push_back(std::move(entry));
-        SortChildren(at);
-      }
-    }
-    return tree.release();
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
   }
+  SetLastError(error);
+  return nullptr;
 }
 
 BOOL MergeDirectoryTree(DirectoryTree* into, DirectoryTree* from) {

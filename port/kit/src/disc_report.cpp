@@ -2,9 +2,9 @@
 
 #include <iso9660/names.h>
 #include <iso9660/sector_size.h>
-#include <winapi/path.h>
 
 #include "disc_name_options.h"
+#include "kit_system.h"
 
 namespace {
 
@@ -13,16 +13,16 @@ void Visit(const DirectoryTreeEntry& folder, const std::wstring& disc_folder,
   std::vector<iso9660::FolderEntryName> names;
   names.reserve(folder.children.size());
   for (const auto& child : folder.children) {
-    names.push_back({winapi::NameToUtf8(child->name), child->directory});
+    names.push_back({kit::sys::NameToEngine(child->name), child->directory});
   }
   const std::vector<std::u16string> disc =
       iso9660::JolietFolderNames(names, kit::DiscNameOptions());
   for (size_t i = 0; i < folder.children.size(); ++i) {
     const DirectoryTreeEntry& child = *folder.children[i];
-    const std::wstring disc_name = winapi::NameFromUtf8(iso9660::Utf16ToUtf8(disc[i]));
+    const std::wstring disc_name = kit::sys::NameFromEngine(iso9660::Utf16ToUtf8(disc[i]));
     const std::wstring disc_path = disc_folder + L"\\" + disc_name;
     const std::wstring source =
-        child.source.empty() ? std::wstring() : winapi::PosixToWindowsPath(child.source);
+        child.source.empty() ? std::wstring() : kit::sys::WindowsPath(child.source);
     if (disc_name != child.name) {
       report->renamed.push_back({source.empty() ? disc_folder + L"\\" + child.name : source,
                                  disc_path});

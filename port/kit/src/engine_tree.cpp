@@ -1,16 +1,14 @@
 #include "engine_tree.h"
 
-#include <winapi/errors.h>
-#include <winapi/path.h>
-
 #include "kit/msgvec.h"
+#include "kit_system.h"
 
 namespace kit {
 namespace {
 
 void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into) {
   for (const auto& child : from.children) {
-    const std::string name = winapi::NameToUtf8(child->name);
+    const std::string name = sys::NameToEngine(child->name);
     iso9660::Status status;
     iso9660::Node* node;
     if (child->directory) {
@@ -31,7 +29,7 @@ void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into) {
       // The tree keeps names unique; only a source that went away since
       // the tree was made lands here.
       Raise(KIT_E_SOURCE_READ,
-            status.sys_error() != 0 ? winapi::Win32FromErrno(status.sys_error())
+            status.sys_error() != 0 ? sys::Win32FromErrno(status.sys_error())
                                     : static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
             0);
     }

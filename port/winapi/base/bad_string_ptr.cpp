@@ -1,4 +1,4 @@
-// The string probe of the Win32 habit of checking a caller's text before
+// The buffer and string probes of the Win32 habit of checking a caller's text before
 // using it, over the port's fault-free memory probes.
 #include <windows.h>
 #include <winapi/memory.h>
@@ -29,4 +29,10 @@ BOOL IsBadStringPtrW(LPCWSTR lpsz, UINT_PTR ucchMax) {
     left -= count;
   }
   return FALSE;
+}
+
+BOOL IsBadWritePtr(LPVOID lp, UINT_PTR ucb) {
+  if (ucb == 0) return FALSE;
+  if (lp == nullptr) return TRUE;
+  return winapi::IsWritableMemory(lp, ucb) ? FALSE : TRUE;
 }

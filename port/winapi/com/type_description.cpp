@@ -28,13 +28,16 @@ bool IsPut(WORD kind) {
 HRESULT ConvertArgument(const VARIANT* source, VARTYPE type,
                         VARIANT* converted) {
   VariantInit(converted);
-  if (type == VT_VARIANT) return VariantCopy(converted, source);
+  // Windows' own declarations of the conversions take the source as
+  // non-const, though neither changes it.
+  VARIANT* from = const_cast<VARIANT*>(source);
+  if (type == VT_VARIANT) return VariantCopy(converted, from);
   if (type & VT_BYREF) {
     if (source->vt != type) return DISP_E_TYPEMISMATCH;
     *converted = *source;  // a reference owns nothing to copy
     return S_OK;
   }
-  const HRESULT hr = VariantChangeType(converted, source, 0, type);
+  const HRESULT hr = VariantChangeType(converted, from, 0, type);
   return FAILED(hr) ? DISP_E_TYPEMISMATCH : S_OK;
 }
 

@@ -295,9 +295,11 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
     }
     if (!S_ISDIR(st.st_mode)) return IMAPI_E_NOT_DIR;
     int examine_error = 0;
+    iso9660::SourceStat examined;
     // A link to a folder that holds it would put the folder inside itself:
     // left out, as every walk leaves it out (and the burn says so).
-    if (iso9660::ExamineSourcePath(posix, &st, &examine_error) == iso9660::SourceKind::kLinkLoop) {
+    if (iso9660::ExamineSourcePath(posix, &examined, &examine_error) ==
+        iso9660::SourceKind::kLinkLoop) {
       return S_OK;
     }
     while (posix.size() > 1 && posix.back() == '/') posix.pop_back();

@@ -154,6 +154,10 @@ SIZE_T HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
 // about the moment after the call.
 BOOL IsBadStringPtrW(LPCWSTR lpsz, UINT_PTR ucchMax);
 
+// Whether any of the ucb bytes at lp may not be written: nonzero for null.
+// A count of 0 is never bad. The same caveats as above apply.
+BOOL IsBadWritePtr(LPVOID lp, UINT_PTR ucb);
+
 // ---- Code pages -------------------------------------------------------------
 
 #define CP_ACP 0

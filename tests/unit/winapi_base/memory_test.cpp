@@ -40,6 +40,11 @@ TEST_F(TwoPages, ReadOnlyPageIsReadableButNotWritable) {
   for (size_t i : {size_t{0}, page_ - 1, page_, 2 * page_ - 1}) EXPECT_EQ(base_[i], 0x5A);
   // The probe drained its pipe after the failure: the next answer is right.
   EXPECT_TRUE(winapi::IsWritableMemory(base_ + 10, 4));
+  // The Win32 form answers the other way round, and a count of 0 is never bad.
+  EXPECT_FALSE(IsBadWritePtr(base_, page_));
+  EXPECT_TRUE(IsBadWritePtr(base_ + page_ - 1, 2));
+  EXPECT_TRUE(IsBadWritePtr(nullptr, 1));
+  EXPECT_FALSE(IsBadWritePtr(nullptr, 0));
 }
 
 TEST_F(TwoPages, InaccessiblePageIsNeither) {

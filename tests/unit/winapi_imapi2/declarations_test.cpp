@@ -28,6 +28,41 @@ TEST(Imapi2Declarations, IdentifiersAreUnique) {
   }
 }
 
+// A host built against the system's own declarations must reach our
+// objects, and ours the system's, so every identifier with a published
+// value carries it.
+TEST(Imapi2Declarations, IdentifiersArePublishedValues) {
+  struct Case {
+    const GUID* declared;
+    const wchar_t* published;
+  } cases[] = {
+      {&CLSID_MsftDiscMaster2, L"{2735412E-7F64-5B0F-8F00-5D77AFBE261E}"},
+      {&IID_IDiscMaster2, L"{27354130-7F64-5B0F-8F00-5D77AFBE261E}"},
+      {&CLSID_MsftDiscRecorder2, L"{2735412D-7F64-5B0F-8F00-5D77AFBE261E}"},
+      {&IID_IDiscRecorder2, L"{27354133-7F64-5B0F-8F00-5D77AFBE261E}"},
+      {&CLSID_MsftDiscFormat2Data, L"{2735412A-7F64-5B0F-8F00-5D77AFBE261E}"},
+      {&IID_IDiscFormat2Data, L"{27354153-9F64-5B0F-8F00-5D77AFBE261E}"},
+      {&IID_IDiscFormat2, L"{27354152-8F64-5B0F-8F00-5D77AFBE261E}"},
+      {&IID_IDiscFormat2DataEventArgs, L"{2735413D-7F64-5B0F-8F00-5D77AFBE261E}"},
+      {&IID_IWriteEngine2EventArgs, L"{27354136-7F64-5B0F-8F00-5D77AFBE261E}"},
+      {&IID_DDiscFormat2DataEvents, L"{2735413C-7F64-5B0F-8F00-5D77AFBE261E}"},
+      {&LIBID_IMAPILib2, L"{2735412F-7F64-5B0F-8F00-5D77AFBE261E}"},
+      {&CLSID_MsftFileSystemImage, L"{2C941FC5-975B-59BE-A960-9A2A262853A5}"},
+      {&IID_IFileSystemImage, L"{2C941FE1-975B-59BE-A960-9A2A262853A5}"},
+      {&IID_IFileSystemImageResult, L"{2C941FD8-975B-59BE-A960-9A2A262853A5}"},
+      {&IID_IFsiItem, L"{2C941FD9-975B-59BE-A960-9A2A262853A5}"},
+      {&IID_IFsiDirectoryItem, L"{2C941FDC-975B-59BE-A960-9A2A262853A5}"},
+      {&IID_IFsiFileItem, L"{2C941FDB-975B-59BE-A960-9A2A262853A5}"},
+      {&CLSID_BootOptions, L"{2C941FCE-975B-59BE-A960-9A2A262853A5}"},
+      {&IID_IBootOptions, L"{2C941FD4-975B-59BE-A960-9A2A262853A5}"},
+  };
+  for (const Case& c : cases) {
+    wchar_t text[39] = {};
+    ASSERT_EQ(StringFromGUID2(*c.declared, text, 39), 39);
+    EXPECT_STREQ(text, c.published);
+  }
+}
+
 TEST(Imapi2Declarations, ValuesTheLibraryDecidesOn) {
   struct Case {
     long long declared;
@@ -55,6 +90,9 @@ TEST(Imapi2Declarations, ValuesTheLibraryDecidesOn) {
       {PlatformEFI, 0xEF},
       {EmulationHardDisk, 4},
       {DISPID_DDISCFORMAT2DATAEVENTS_UPDATE, 512},
+      {DISPID_IDISCFORMAT2DATAEVENTARGS_ELAPSEDTIME, 0x300},
+      {DISPID_IDISCFORMAT2DATAEVENTARGS_ESTIMATEDREMAININGTIME, 769},
+      {DISPID_IDISCFORMAT2DATAEVENTARGS_ESTIMATEDTOTALTIME, 770},
       {DISPID_IDISCFORMAT2DATAEVENTARGS_CURRENTACTION, 771},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {

@@ -27,11 +27,7 @@ class XmlTest : public XmlDocTest {
   std::wstring LogText() const {
     const std::wstring name =
         qvlib::CQVLog::GetInstance()->GetFileName().str();
-    std::string path = Utf8(name.substr(2));
-    for (char& c : path) {
-      if (c == '\\') c = '/';
-    }
-    const std::string bytes = ReadFileBytes(path);
+    const std::string bytes = ReadFileBytes(FromWindowsPath(name));
     return DecodeUtf16Le(bytes.size() >= 2 ? bytes.substr(2) : std::string());
   }
   bool Logged(const std::wstring& text) const {

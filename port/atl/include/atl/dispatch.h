@@ -24,6 +24,11 @@
 
 namespace atl {
 
+// The type descriptions the dispatch parts are built from, under the names
+// library code uses on every system.
+using winapi::DispatchMember;
+using winapi::TypeDescription;
+
 struct TypeLibrary {
   const GUID* libid;
   WORD major;

@@ -29,7 +29,8 @@ class DataSource {
   // fewer bytes with success.
   virtual Status ReadAt(uint64_t offset, void* buffer, size_t length) = 0;
 
-  // Optional fast path for image-file writing: a readable POSIX descriptor
+  // Optional fast path for image-file writing: a readable descriptor for a
+  // kernel copy (none on systems without one)
   // holding exactly size() bytes at offsets 0..size(), owned by the source
   // and valid until Release(). Returns -1 (with *status ok) when the source
   // has none; a failure (missing, changed) is reported in *status.
@@ -72,7 +73,7 @@ class FileSource final : public DataSource {
 
   const std::string path_;
   const uint64_t size_;
-  int fd_ = -1;
+  intptr_t file_ = -1;  // the system's handle, once opened
 };
 
 // Bytes held by the object (tests, small generated files, streams copied

@@ -9,6 +9,7 @@
 
 #include <stddef.h>
 
+#include <windows.h>
 #include <oleauto.h>
 #include <winerror.h>
 

@@ -1,7 +1,12 @@
+#if !defined(_WIN32)
+
 #include "iso9660/source_policy.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -34,6 +39,15 @@ SourceKind KindOf(const struct stat& st) {
   if (S_ISFIFO(st.st_mode)) return SourceKind::kFifo;
   if (S_ISSOCK(st.st_mode)) return SourceKind::kSocket;
   return SourceKind::kDevice;
+}
+
+void Describe(const struct stat& st, SourceStat* out) {
+  out->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  out->directory = S_ISDIR(st.st_mode);
+  out->modified = Timestamp{static_cast<int64_t>(st.st_mtim.tv_sec),
+                            static_cast<uint32_t>(st.st_mtim.tv_nsec)};
+  out->volume = static_cast<uint64_t>(st.st_dev);
+  out->file_id = static_cast<uint64_t>(st.st_ino);
 }
 
 // Folders above an entry on disk, from its own folder up to the root: the
@@ -71,27 +85,66 @@ SourceKind Follow(int dir_fd, const char* name, const std::string& folder, struc
   return SourceKind::kUnreadable;
 }
 
-}  // namespace
-
-SourceKind ExamineSource(int dir_fd, const char* name, struct stat* st, int* error) {
+SourceKind Examine(int dir_fd, const char* name, const std::string& folder, SourceStat* out,
+                   int* error) {
   *error = 0;
-  if (fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW) != 0) {
+  *out = SourceStat();
+  struct stat st;
+  if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     *error = errno;
     return SourceKind::kUnreadable;
   }
-  return Follow(dir_fd, name, "", st, error);
+  out->link = S_ISLNK(st.st_mode);
+  const SourceKind kind = Follow(dir_fd, name, folder, &st, error);
+  if (kind != SourceKind::kUnreadable && kind != SourceKind::kDanglingLink) Describe(st, out);
+  return kind;
 }
 
-SourceKind ExamineSourcePath(const std::string& path, struct stat* st, int* error) {
-  *error = 0;
-  if (fstatat(AT_FDCWD, path.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) {
-    *error = errno;
-    return SourceKind::kUnreadable;
-  }
+}  // namespace
+
+SourceKind ExamineSourcePath(const std::string& path, SourceStat* st, int* error) {
   const size_t slash = path.find_last_of('/');
   const std::string folder =
       slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
-  return Follow(AT_FDCWD, path.c_str(), folder, st, error);
+  return Examine(AT_FDCWD, path.c_str(), folder, st, error);
+}
+
+int ListSources(const std::string& folder, bool check_read, SourceStat* self,
+                std::vector<SourceEntry>* entries) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (dir == nullptr) {
+    const int err = errno;
+    if (fd >= 0) close(fd);
+    return err;
+  }
+  if (self != nullptr) {
+    struct stat own;
+    *self = SourceStat();
+    if (fstat(dirfd(dir), &own) == 0) Describe(own, self);
+  }
+  // One examination per entry, relative to the open folder.
+  while (struct dirent* d = readdir(dir)) {
+    const char* name = d->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    SourceEntry entry;
+    entry.name = name;
+    entry.kind = Examine(dirfd(dir), name, "", &entry.stat, &entry.error);
+    if (check_read && entry.kind == SourceKind::kFile &&
+        faccessat(dirfd(dir), name, R_OK, AT_EACCESS) != 0) {
+      entry.error = errno;
+      entry.kind = SourceKind::kUnreadable;
+    }
+    entries->push_back(std::move(entry));
+  }
+  closedir(dir);
+  return 0;
+}
+
+int CheckReadable(const std::string& path) {
+  return access(path.c_str(), R_OK) == 0 ? 0 : errno;
 }
 
 }  // namespace iso9660
+
+#endif  // !_WIN32

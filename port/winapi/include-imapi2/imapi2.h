@@ -3,14 +3,14 @@
 // documented behaviour, with the members of each interface in the order the
 // interface documents them (its vtable order).
 //
-// On Windows the SDK's declarations apply. This header is our POSIX stand-in,
-// so where no published identifier was available to us the classes and
-// interfaces carry identifiers of our own, generated once for this header
-// (the data writer's class, IDiscFormat2, IDiscFormat2Data and the two
-// progress interfaces; the eraser's class and its two interfaces). The disc master's and the recorder's class and
-// interface identifiers, the progress event interface and the type library
-// carry their published values. Nothing outside this port may depend on
-// the generated values.
+// On Windows with MSVC the SDK's declarations apply; POSIX hosts and mingw
+// (whose headers lack these services) use this one. Every class, interface,
+// type library and member number carries its published value, so a host
+// compiled against either set of declarations talks to the same objects;
+// the one exception is the eraser (its class and two interfaces), whose
+// identifiers were not available to us: they are values of our own,
+// generated once for this header, and nothing outside this port may depend
+// on them.
 //
 // The objects are made with CoCreateInstance (winapi/imapi2_classes.h has
 // the creators behind it); every call returns an HRESULT, with the codes of
@@ -37,17 +37,16 @@ DEFINE_GUID(IID_DDiscFormat2DataEvents, 0x2735413C, 0x7F64, 0x5B0F,
             0x8F, 0x00, 0x5D, 0x77, 0xAF, 0xBE, 0x26, 0x1E);
 DEFINE_GUID(LIBID_IMAPILib2, 0x2735412F, 0x7F64, 0x5B0F, 0x8F, 0x00,
             0x5D, 0x77, 0xAF, 0xBE, 0x26, 0x1E);
-// Generated for this port (see the top of this header).
-DEFINE_GUID(CLSID_MsftDiscFormat2Data, 0x72D6B523, 0x04E4, 0x455C,
-            0x99, 0x4B, 0x25, 0xFE, 0xB4, 0xD2, 0xC7, 0x68);
-DEFINE_GUID(IID_IDiscFormat2, 0xF75E53A0, 0x8368, 0x4F1E, 0xB1, 0x39,
-            0x2B, 0x33, 0xD7, 0x61, 0xD3, 0x48);
-DEFINE_GUID(IID_IDiscFormat2Data, 0xA7C95FCB, 0xD6D3, 0x48D3, 0x8B,
-            0x82, 0x7F, 0x38, 0x9C, 0x80, 0xEF, 0x58);
-DEFINE_GUID(IID_IWriteEngine2EventArgs, 0xD35F1785, 0x24A1, 0x419B,
-            0xAF, 0xC2, 0x1B, 0x96, 0x0B, 0x35, 0xD4, 0x73);
-DEFINE_GUID(IID_IDiscFormat2DataEventArgs, 0xE76D048B, 0x1A1E,
-            0x4BE4, 0xBC, 0x2A, 0x79, 0x0B, 0xF2, 0x02, 0xC1, 0xB1);
+DEFINE_GUID(CLSID_MsftDiscFormat2Data,
+            0x2735412A, 0x7F64, 0x5B0F, 0x8F, 0x00, 0x5D, 0x77, 0xAF, 0xBE, 0x26, 0x1E);
+DEFINE_GUID(IID_IDiscFormat2,
+            0x27354152, 0x8F64, 0x5B0F, 0x8F, 0x00, 0x5D, 0x77, 0xAF, 0xBE, 0x26, 0x1E);
+DEFINE_GUID(IID_IDiscFormat2Data,
+            0x27354153, 0x9F64, 0x5B0F, 0x8F, 0x00, 0x5D, 0x77, 0xAF, 0xBE, 0x26, 0x1E);
+DEFINE_GUID(IID_IWriteEngine2EventArgs,
+            0x27354136, 0x7F64, 0x5B0F, 0x8F, 0x00, 0x5D, 0x77, 0xAF, 0xBE, 0x26, 0x1E);
+DEFINE_GUID(IID_IDiscFormat2DataEventArgs,
+            0x2735413D, 0x7F64, 0x5B0F, 0x8F, 0x00, 0x5D, 0x77, 0xAF, 0xBE, 0x26, 0x1E);
 // The eraser's class, interface and event interface: generated once for
 // this port as well, the port's own values (no published value was
 // available to us).
@@ -185,10 +184,7 @@ typedef enum _IMAPI_READ_TRACK_ADDRESS_TYPE {
 #define DISPID_IWRITEENGINE2EVENTARGS_TOTALSYSTEMBUFFER 0x106
 #define DISPID_IWRITEENGINE2EVENTARGS_USEDSYSTEMBUFFER 0x107
 #define DISPID_IWRITEENGINE2EVENTARGS_FREESYSTEMBUFFER 0x108
-// No published value was available for the elapsed time; ours is chosen
-// clear of its siblings. Callers that go through IDispatch should look the
-// member up by name ("ElapsedTime").
-#define DISPID_IDISCFORMAT2DATAEVENTARGS_ELAPSEDTIME 0x3F0
+#define DISPID_IDISCFORMAT2DATAEVENTARGS_ELAPSEDTIME 0x300
 #define DISPID_IDISCFORMAT2DATAEVENTARGS_ESTIMATEDREMAININGTIME 0x301
 #define DISPID_IDISCFORMAT2DATAEVENTARGS_ESTIMATEDTOTALTIME 0x302
 #define DISPID_IDISCFORMAT2DATAEVENTARGS_CURRENTACTION 0x303
