@@ -1,5 +1,7 @@
 #include "burn_plan.h"
 
+#include "host_system.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -138,8 +140,8 @@ bool MakeBurnPlan(const std::vector<std::string>& items, const std::string& cwd,
         // FIFOs, devices and dangling links go on to the library too, which
         // leaves them out by the one rule both burn methods follow and
         // names each; dropping them here would hide them from the summary.
-        struct stat st;
-        if (lstat(entry.source.c_str(), &st) != 0) continue;
+        PathFacts facts;
+        if (!ExaminePath(entry.source, false, &facts)) continue;
         Stat(entry.source, &entry.folder);
         entry.parent = parent;
         entries.push_back(entry);
