@@ -116,11 +116,20 @@ Status ScanInto(const std::string& directory, Node* into,
 }  // namespace
 
 Node::Node(bool is_directory, std::string name, Node* parent)
-    : is_directory_(is_directory), name_(std::move(name)), parent_(parent) {}
+    : name_(std::move(name)),
+      parent_(parent),
+      is_directory_(is_directory),
+      folder_(is_directory ? new Folder : nullptr) {}
+
+const std::vector<std::unique_ptr<Node>>& Node::children() const {
+  static const std::vector<std::unique_ptr<Node>> kNone;
+  return folder_ ? folder_->children : kNone;
+}
 
 Node* Node::Find(const std::string& name) const {
-  auto it = index_.find(name);
-  return it == index_.end() ? nullptr : it->second;
+  if (!folder_) return nullptr;
+  auto it = folder_->index.find(name);
+  return it == folder_->index.end() ? nullptr : it->second;
 }
 
 Node* Node::Adopt(std::unique_ptr<Node> child, Status* status) {
@@ -135,12 +144,12 @@ Node* Node::Adopt(std::unique_ptr<Node> child, Status* status) {
     return nullptr;
   }
   Node* raw = child.get();
-  if (!index_.emplace(raw->name_, raw).second) {
+  if (!folder_->index.emplace(raw->name_, raw).second) {
     SetStatus(status, Status(StatusCode::kExists,
                              "already in the tree: " + raw->Path()));
     return nullptr;
   }
-  children_.push_back(std::move(child));
+  folder_->children.push_back(std::move(child));
   SetStatus(status, Status());
   return raw;
 }
@@ -167,13 +176,15 @@ Node* Node::AddFile(const std::string& name,
 }
 
 bool Node::Remove(const std::string& name) {
-  auto it = index_.find(name);
-  if (it == index_.end()) return false;
+  if (!folder_) return false;
+  auto it = folder_->index.find(name);
+  if (it == folder_->index.end()) return false;
   Node* victim = it->second;
-  index_.erase(it);
-  for (auto c = children_.begin(); c != children_.end(); ++c) {
+  folder_->index.erase(it);
+  auto& children = folder_->children;
+  for (auto c = children.begin(); c != children.end(); ++c) {
     if (c->get() == victim) {
-      children_.erase(c);
+      children.erase(c);
       break;
     }
   }

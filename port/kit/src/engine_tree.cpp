@@ -8,6 +8,33 @@
 namespace kit {
 namespace {
 
+// A file of the image read through its kit entry: the kit tree outlives
+// every image made from it, so the source path is not copied once more per
+// file. The engine's own file source is made only while the file is read.
+class EntrySource final : public iso9660::DataSource {
+ public:
+  EntrySource(const DirectoryTreeEntry* entry, uint64_t size) : entry_(entry), size_(size) {}
+
+  uint64_t size() const override { return size_; }
+  iso9660::Status ReadAt(uint64_t offset, void* buffer, size_t length) override {
+    return File().ReadAt(offset, buffer, length);
+  }
+  int NativeDescriptor(iso9660::Status* status) override {
+    return File().NativeDescriptor(status);
+  }
+  void Release() override { file_.reset(); }
+
+ private:
+  iso9660::DataSource& File() {
+    if (!file_) file_ = iso9660::FileSource::WithSize(entry_->source, size_);
+    return *file_;
+  }
+
+  const DirectoryTreeEntry* const entry_;
+  const uint64_t size_;
+  std::shared_ptr<iso9660::FileSource> file_;
+};
+
 void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into) {
   for (const auto& child : from.children) {
     const std::string name = winapi::NameToUtf8(child->name);
@@ -21,10 +48,13 @@ void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into) {
         Raise(KIT_E_FILE_TOO_LARGE, static_cast<DWORD>(child->size >> 32),
               static_cast<DWORD>(child->size));
       }
-      std::shared_ptr<iso9660::FileSource> source =
+      // Opened here only to learn that it still can be, and its size now.
+      const std::shared_ptr<iso9660::FileSource> probe =
           iso9660::FileSource::Open(child->source, &status);
       node = status.ok()
-                 ? into->AddFile(name, source, ToTimestamp(child->last_write), &status)
+                 ? into->AddFile(name,
+                                 std::make_shared<EntrySource>(child.get(), probe->size()),
+                                 ToTimestamp(child->last_write), &status)
                  : nullptr;
     }
     if (node == nullptr) {

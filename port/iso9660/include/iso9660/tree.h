@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,9 +47,7 @@ class Node final {
 
   // Directories only. Children stay in the order they were added; the
   // layout sorts them as each tree's rules require.
-  const std::vector<std::unique_ptr<Node>>& children() const {
-    return children_;
-  }
+  const std::vector<std::unique_ptr<Node>>& children() const;
   // The child with exactly this name, or null. Constant time.
   Node* Find(const std::string& name) const;
 
@@ -70,14 +69,21 @@ class Node final {
   Node(bool is_directory, std::string name, Node* parent);
   Node* Adopt(std::unique_ptr<Node> child, Status* status);
 
-  const bool is_directory_;
+  // Only directories hold one: an image of 200,000 files keeps 200,000
+  // nodes, and a file's node would otherwise carry an empty list and index.
+  struct Folder {
+    std::vector<std::unique_ptr<Node>> children;
+    // Keys view the children's own names, which live as long as they do.
+    std::unordered_map<std::string_view, Node*> index;
+  };
+
   const std::string name_;
   Node* const parent_;
   Timestamp mtime_;
+  const bool is_directory_;
   bool hidden_ = false;
   std::shared_ptr<DataSource> source_;
-  std::vector<std::unique_ptr<Node>> children_;
-  std::unordered_map<std::string, Node*> index_;
+  std::unique_ptr<Folder> folder_;
 };
 
 struct ScanOptions {
