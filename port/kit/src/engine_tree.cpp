@@ -1,5 +1,7 @@
 #include "engine_tree.h"
 
+#include <deque>
+
 #include <winapi/errors.h>
 #include <winapi/path.h>
 
@@ -35,7 +37,13 @@ class EntrySource final : public iso9660::DataSource {
   std::shared_ptr<iso9660::FileSource> file_;
 };
 
-void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into) {
+// Every file's source of one tree in one block of memory, shared by the
+// nodes: a shared pointer of its own per file would cost a control block
+// and an allocation each. A deque keeps each source where it was made.
+using EntrySources = std::deque<EntrySource>;
+
+void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into,
+                const std::shared_ptr<EntrySources>& sources) {
   for (const auto& child : from.children) {
     const std::string name = winapi::NameToUtf8(child->name);
     iso9660::Status status;
@@ -51,11 +59,13 @@ void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into) {
       // Opened here only to learn that it still can be, and its size now.
       const std::shared_ptr<iso9660::FileSource> probe =
           iso9660::FileSource::Open(child->source, &status);
-      node = status.ok()
-                 ? into->AddFile(name,
-                                 std::make_shared<EntrySource>(child.get(), probe->size()),
-                                 ToTimestamp(child->last_write), &status)
-                 : nullptr;
+      if (status.ok()) {
+        sources->emplace_back(child.get(), probe->size());
+        node = into->AddFile(name, std::shared_ptr<EntrySource>(sources, &sources->back()),
+                             ToTimestamp(child->last_write), &status);
+      } else {
+        node = nullptr;
+      }
     }
     if (node == nullptr) {
       // The tree keeps names unique; only a source that went away since
@@ -66,7 +76,7 @@ void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into) {
             0);
     }
     node->set_hidden((child->attributes & FILE_ATTRIBUTE_HIDDEN) != 0);
-    if (child->directory) CopyFolder(*child, node);
+    if (child->directory) CopyFolder(*child, node, sources);
   }
 }
 
@@ -80,7 +90,7 @@ iso9660::Timestamp ToTimestamp(const FILETIME& time) {
 
 void BuildEngineTree(const DirectoryTree& tree, iso9660::Tree* out) {
   out->root()->set_mtime(ToTimestamp(tree.root().last_write));
-  CopyFolder(tree.root(), out->root());
+  CopyFolder(tree.root(), out->root(), std::make_shared<EntrySources>());
 }
 
 }  // namespace kit
