@@ -30,7 +30,7 @@ class ImageBuilder {
     for (const plan::File& file : plan.files) {
       if (file.size == 0) continue;
       image->extents_.push_back(
-          FileExtent{uint64_t{file.sector} * kSectorSize, file.size, file.source});
+          FileExtent{uint64_t{file.sector} * kSectorSize, file.size, file.node->source()});
     }
     std::sort(image->extents_.begin(), image->extents_.end(),
               [](const FileExtent& a, const FileExtent& b) {

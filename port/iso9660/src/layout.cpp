@@ -17,21 +17,37 @@ void NameItems(const ImageOptions& options, bool joliet, Dir* dir) {
   for (const Item& item : dir->items) {
     entries.push_back({item.node->name(), item.node->is_directory()});
   }
-  std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
-  for (size_t i = 0; i < iso.size(); ++i) dir->items[i].iso = std::move(iso[i]);
+  const std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
+  size_t iso_bytes = 0;
+  for (const std::string& name : iso) iso_bytes += name.size();
+  dir->iso_names.reserve(iso_bytes);
+  for (size_t i = 0; i < iso.size(); ++i) {
+    dir->items[i].iso_at = static_cast<uint32_t>(dir->iso_names.size());
+    dir->items[i].iso_length = static_cast<uint16_t>(iso[i].size());
+    dir->iso_names += iso[i];
+  }
   if (joliet) {
-    std::vector<std::u16string> names = JolietFolderNames(entries, options.joliet);
-    for (size_t i = 0; i < names.size(); ++i) dir->items[i].joliet = std::move(names[i]);
+    const std::vector<std::u16string> names = JolietFolderNames(entries, options.joliet);
+    size_t joliet_units = 0;
+    for (const std::u16string& name : names) joliet_units += name.size();
+    dir->joliet_names.reserve(joliet_units);
+    for (size_t i = 0; i < names.size(); ++i) {
+      dir->items[i].joliet_at = static_cast<uint32_t>(dir->joliet_names.size());
+      dir->items[i].joliet_length = static_cast<uint16_t>(names[i].size());
+      dir->joliet_names += names[i];
+    }
   }
   dir->iso_order.resize(dir->items.size());
   for (size_t i = 0; i < dir->items.size(); ++i) dir->iso_order[i] = static_cast<int>(i);
   dir->joliet_order = dir->iso_order;
   std::sort(dir->iso_order.begin(), dir->iso_order.end(),
-            [dir](int a, int b) { return dir->items[a].iso < dir->items[b].iso; });
+            [dir](int a, int b) {
+              return IsoNameOf(*dir, dir->items[a]) < IsoNameOf(*dir, dir->items[b]);
+            });
   if (joliet) {
     std::sort(dir->joliet_order.begin(), dir->joliet_order.end(),
               [dir](int a, int b) {
-                return dir->items[a].joliet < dir->items[b].joliet;
+                return JolietNameOf(*dir, dir->items[a]) < JolietNameOf(*dir, dir->items[b]);
               });
   }
 }
@@ -74,7 +90,7 @@ uint32_t PathTableBytes(const Plan& plan, bool joliet) {
     if (d != 0) {
       const Dir& dir = plan.dirs[d];
       const Item& item = plan.dirs[dir.parent].items[dir.item_in_parent];
-      id = joliet ? item.joliet.size() * 2 : item.iso.size();
+      id = joliet ? size_t{item.joliet_length} * 2 : item.iso_length;
     }
     bytes += PathRecordLength(id);
   }
@@ -84,11 +100,11 @@ uint32_t PathTableBytes(const Plan& plan, bool joliet) {
 }  // namespace
 
 size_t IsoIdentifierBytes(const Plan& plan, const Item& item) {
-  return item.iso.size() + (item.dir < 0 && !plan.omit_version ? 2 : 0);
+  return item.iso_length + (item.dir < 0 && !plan.omit_version ? 2 : 0);
 }
 
 size_t JolietIdentifierBytes(const Plan& plan, const Item& item) {
-  return 2 * (item.joliet.size() + (item.dir < 0 && !plan.omit_version ? 2 : 0));
+  return 2 * (item.joliet_length + (item.dir < 0 && !plan.omit_version ? 2 : 0));
 }
 
 Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
@@ -133,7 +149,7 @@ Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
         }
         item.file = static_cast<int>(plan->files.size());
         file_of[child.get()] = item.file;
-        plan->files.push_back(File{child->source(), child->size(), 0});
+        plan->files.push_back(File{child.get(), child->size(), 0});
       }
       items.push_back(std::move(item));
     }
