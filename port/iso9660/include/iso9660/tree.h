@@ -10,8 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "iso9660/data_source.h"
@@ -28,6 +26,7 @@ class Node final {
  public:
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
+  ~Node();
 
   bool is_directory() const { return is_directory_; }
   const std::string& name() const { return name_; }  // "" for the root
@@ -69,13 +68,10 @@ class Node final {
   Node(bool is_directory, std::string name, Node* parent);
   Node* Adopt(std::unique_ptr<Node> child, Status* status);
 
-  // Only directories hold one: an image of 200,000 files keeps 200,000
-  // nodes, and a file's node would otherwise carry an empty list and index.
-  struct Folder {
-    std::vector<std::unique_ptr<Node>> children;
-    // Keys view the children's own names, which live as long as they do.
-    std::unordered_map<std::string_view, Node*> index;
-  };
+  // A directory's children and their index by name. Only directories hold
+  // one: an image of 200,000 files keeps 200,000 nodes, and a file's node
+  // would otherwise carry an empty list and index.
+  struct Folder;
 
   const std::string name_;
   Node* const parent_;
