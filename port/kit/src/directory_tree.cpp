@@ -85,6 +85,7 @@ class Scanner {
 
   void ScanFolder(const std::string& path, const struct stat& st,
                   DirectoryTreeEntry* into) {
+    const auto folder = std::make_shared<const std::string>(path);
     const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
     ancestors_.push_back(id);
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -121,7 +122,7 @@ class Scanner {
         Skip(child_path, kit::SkipReasonOf(kind), err);
         continue;
       }
-      auto entry = MakeEntry(child_path, winapi::NameFromUtf8(name), child_st);
+      auto entry = MakeEntry(folder, name, child_path, winapi::NameFromUtf8(name), child_st);
       if (!entry) continue;
       if (is_dir) ScanFolder(child_path, child_st, entry.get());
       into->children.push_back(std::move(entry));
@@ -131,10 +132,11 @@ class Scanner {
     ancestors_.pop_back();
   }
 
-  // An entry for one source, or null when the flags leave it out.
-  std::unique_ptr<DirectoryTreeEntry> MakeEntry(const std::string& path,
-                                                const std::wstring& name,
-                                                const struct stat& st) {
+  // An entry for the source `source_name` in `folder` (at `path`), or null
+  // when the flags leave it out.
+  std::unique_ptr<DirectoryTreeEntry> MakeEntry(
+      const std::shared_ptr<const std::string>& folder, const std::string& source_name,
+      const std::string& path, const std::wstring& name, const struct stat& st) {
     DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
     if (!name.empty() && name[0] == L'.') attributes |= FILE_ATTRIBUTE_HIDDEN;
     if (NeedsAttributes()) {
@@ -150,7 +152,8 @@ class Scanner {
     }
     auto entry = std::make_unique<DirectoryTreeEntry>();
     entry->name = name;
-    entry->source = path;
+    entry->source_folder = folder;
+    entry->source_name = source_name;
     entry->directory = S_ISDIR(st.st_mode);
     entry->size = entry->directory ? 0 : static_cast<uint64_t>(st.st_size);
     entry->last_write = FromStat(st);
@@ -237,6 +240,14 @@ uint64_t Count(const DirectoryTreeEntry& folder) {
 }
 
 }  // namespace
+
+std::string DirectoryTreeEntry::SourcePath() const {
+  if (!source_folder) return std::string();
+  std::string path = *source_folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += source_name;
+  return path;
+}
 
 DirectoryTreeEntry* DirectoryTreeEntry::Find(const std::wstring& child_name) const {
   for (const auto& child : children) {
@@ -326,9 +337,12 @@ DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
       scanner.Skip(posix, DT_SKIP_UNREADABLE, errno);
     } else {
       const size_t slash = posix.find_last_of('/');
-      const std::wstring name =
-          winapi::NameFromUtf8(slash == std::string::npos ? posix : posix.substr(slash + 1));
-      auto entry = scanner.MakeEntry(posix, name, st);
+      const std::string source_name =
+          slash == std::string::npos ? posix : posix.substr(slash + 1);
+      const auto folder = std::make_shared<const std::string>(
+          slash == std::string::npos ? std::string(".") : posix.substr(0, slash + 1));
+      auto entry = scanner.MakeEntry(folder, source_name, posix,
+                                     winapi::NameFromUtf8(source_name), st);
       if (entry) {
         at->children.push_back(std::move(entry));
         SortChildren(at);

@@ -28,7 +28,7 @@ class EntrySource final : public iso9660::DataSource {
 
  private:
   iso9660::DataSource& File() {
-    if (!file_) file_ = iso9660::FileSource::WithSize(entry_->source, size_);
+    if (!file_) file_ = iso9660::FileSource::WithSize(entry_->SourcePath(), size_);
     return *file_;
   }
 
@@ -58,7 +58,7 @@ void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into,
       }
       // Opened here only to learn that it still can be, and its size now.
       const std::shared_ptr<iso9660::FileSource> probe =
-          iso9660::FileSource::Open(child->source, &status);
+          iso9660::FileSource::Open(child->SourcePath(), &status);
       if (status.ok()) {
         sources->emplace_back(child.get(), probe->size());
         node = into->AddFile(name, std::shared_ptr<EntrySource>(sources, &sources->back()),
