@@ -11,6 +11,18 @@ namespace iso9660 {
 namespace plan {
 namespace {
 
+// Appends `names` to `blob`, sized once, telling `place` where each lands.
+template <typename Text, typename Place>
+void PackNames(const std::vector<Text>& names, Text* blob, Place place) {
+  size_t units = 0;
+  for (const Text& name : names) units += name.size();
+  blob->reserve(units);
+  for (size_t i = 0; i < names.size(); ++i) {
+    place(i, static_cast<uint32_t>(blob->size()), static_cast<uint16_t>(names[i].size()));
+    *blob += names[i];
+  }
+}
+
 void NameItems(const ImageOptions& options, bool joliet, Dir* dir) {
   std::vector<FolderEntryName> entries;
   entries.reserve(dir->items.size());
@@ -18,24 +30,16 @@ void NameItems(const ImageOptions& options, bool joliet, Dir* dir) {
     entries.push_back({item.node->name(), item.node->is_directory()});
   }
   const std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
-  size_t iso_bytes = 0;
-  for (const std::string& name : iso) iso_bytes += name.size();
-  dir->iso_names.reserve(iso_bytes);
-  for (size_t i = 0; i < iso.size(); ++i) {
-    dir->items[i].iso_at = static_cast<uint32_t>(dir->iso_names.size());
-    dir->items[i].iso_length = static_cast<uint16_t>(iso[i].size());
-    dir->iso_names += iso[i];
-  }
+  PackNames(iso, &dir->iso_names, [dir](size_t i, uint32_t at, uint16_t length) {
+    dir->items[i].iso_at = at;
+    dir->items[i].iso_length = length;
+  });
   if (joliet) {
     const std::vector<std::u16string> names = JolietFolderNames(entries, options.joliet);
-    size_t joliet_units = 0;
-    for (const std::u16string& name : names) joliet_units += name.size();
-    dir->joliet_names.reserve(joliet_units);
-    for (size_t i = 0; i < names.size(); ++i) {
-      dir->items[i].joliet_at = static_cast<uint32_t>(dir->joliet_names.size());
-      dir->items[i].joliet_length = static_cast<uint16_t>(names[i].size());
-      dir->joliet_names += names[i];
-    }
+    PackNames(names, &dir->joliet_names, [dir](size_t i, uint32_t at, uint16_t length) {
+      dir->items[i].joliet_at = at;
+      dir->items[i].joliet_length = length;
+    });
   }
   dir->iso_order.resize(dir->items.size());
   for (size_t i = 0; i < dir->items.size(); ++i) dir->iso_order[i] = static_cast<int>(i);
