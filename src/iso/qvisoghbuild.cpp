@@ -14,80 +14,20 @@
 
 namespace qviso {
 
-using qvlib::CQVFile;
 using qvlib::CQVLog;
 
 namespace {
 
-// Sizes come from the folder listing, never from opening the file: opening
-// a FIFO would wait for a writer that never comes. A size that cannot be
-// read counts as small: the kit reports that file when it cannot read it
-// either.
-bool TooLarge(const WIN32_FIND_DATAW& data) {
-  const ULONGLONG size =
-      (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  return size >= CQVIsoGHImpl::kFileSizeLimit;
-}
-
-bool TooLarge(const std::wstring& path) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(path.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  FindClose(find);
-  return TooLarge(data);
-}
-
-// A folder's identity on its volume, to notice a link back to an ancestor.
-struct FolderId {
-  DWORD volume;
-  DWORD high;
-  DWORD low;
-  bool operator==(const FolderId& o) const {
-    return volume == o.volume && high == o.high && low == o.low;
-  }
-};
-
-bool IdentifyFolder(const std::wstring& path, FolderId* id) {
-  CQVFile folder(path.c_str());
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!folder.GetInformation(&info)) return false;
-  *id = FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  return true;
-}
-
-// Links are followed as the system follows them, but a folder already on the
-// way down is not entered again: a loop of links would otherwise make the
-// walk run as long as the paths can grow, once per loop and level.
-bool TreeHoldsFileTooLarge(const std::wstring& folder, std::vector<FolderId>* ancestors) {
-  FolderId id;
-  const bool known = IdentifyFolder(folder, &id);
-  if (known) {
-    for (const FolderId& up : *ancestors) {
-      if (up == id) return false;
+// Sizes come from the walk that made the tree, never from opening the
+// file: opening a FIFO would wait for a writer that never comes.
+bool HoldsFileTooLarge(const DirectoryTreeEntry& folder) {
+  for (const auto& child : folder.children) {
+    if (child->directory ? HoldsFileTooLarge(*child)
+                         : child->size >= CQVIsoGHImpl::kFileSizeLimit) {
+      return true;
     }
-    ancestors->push_back(id);
   }
-  WIN32_FIND_DATAW data;
-  const std::wstring prefix = folder.empty() || folder.back() == L'\\'
-                                  ? folder
-                                  : folder + L"\\";
-  bool found = false;
-  HANDLE find = FindFirstFileW((prefix + L"*.*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = prefix + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        found = TreeHoldsFileTooLarge(path, ancestors);
-      } else {
-        found = TooLarge(data);
-      }
-    } while (!found && FindNextFileW(find, &data));
-    FindClose(find);
-  }
-  if (known) ancestors->pop_back();
-  return found;
+  return false;
 }
 
 void CopyText(const std::wstring& text, wchar_t* to, size_t capacity) {
@@ -97,18 +37,6 @@ void CopyText(const std::wstring& text, wchar_t* to, size_t capacity) {
 }
 
 }  // namespace
-
-bool CQVIsoGHImpl::HoldsFileTooLarge(const QVIsoPathPairs& vssPaths) {
-  for (const QVIsoPathPair& pair : vssPaths) {
-    const std::wstring& input = pair.first;
-    std::vector<FolderId> ancestors;
-    const bool found = PathIsDirectoryW(input.c_str())
-                           ? TreeHoldsFileTooLarge(input, &ancestors)
-                           : TooLarge(input);
-    if (found) return true;
-  }
-  return false;
-}
 
 void CQVIsoGHImpl::FillRequest(const std::wstring& strBootFile,
                                CDFS_SETTINGS* settings) {
@@ -157,11 +85,6 @@ HRESULT CQVIsoGHImpl::DoBuildIso(const QVIsoPathPairs& vssPaths,
       L"HRESULT CQVIsoGHImpl::DoBuildIso(vssPaths(size=%d), strBootFile=%s, "
       L"strIsoTarget=%s)",
       static_cast<int>(vssPaths.size()), strBootFile.c_str(), strIsoTarget.c_str());
-  if (HoldsFileTooLarge(vssPaths)) {
-    return static_cast<HRESULT>(
-        log->LogExitReturnHex(static_cast<DWORD>(ISO_E_FILE_TOO_LARGE)));
-  }
-
   DirectoryTree* tree = new (std::nothrow) DirectoryTree;
   if (tree == NULL) {
     log->LogError(L"DirectoryTree* apDirTree(new DirectoryTree) has failed");
@@ -172,6 +95,12 @@ HRESULT CQVIsoGHImpl::DoBuildIso(const QVIsoPathPairs& vssPaths,
     log->LogError(L"CreateDirTree() has failed");
     DestroyDirectoryTree(tree);
     return static_cast<HRESULT>(log->LogExitReturnHex(static_cast<DWORD>(hr)));
+  }
+  // Checked on the tree the build walks anyway: one pass over the sources.
+  if (HoldsFileTooLarge(tree->root())) {
+    DestroyDirectoryTree(tree);
+    return static_cast<HRESULT>(
+        log->LogExitReturnHex(static_cast<DWORD>(ISO_E_FILE_TOO_LARGE)));
   }
 
   CDFS_SETTINGS settings;

@@ -48,8 +48,6 @@ class CQVIsoGHImpl : public IQVIsoImpl {
   DWORD m_sectorsTotal;
 
  private:
-  // The first input file of kFileSizeLimit bytes or more makes this true.
-  bool HoldsFileTooLarge(const QVIsoPathPairs& vssPaths);
   // Fills `settings` for `strBootFile` (empty: not bootable).
   void FillRequest(const std::wstring& strBootFile, struct CDFS_SETTINGS* settings);
 

@@ -13,22 +13,23 @@ using disc::kDirectoryFlag;
 using disc::kHiddenFlag;
 
 // The identifier bytes of an item as recorded in one tree.
-std::string Identifier(const Plan& plan, const Item& item, bool joliet) {
+std::string Identifier(const Plan& plan, const Dir& dir, const Item& item, bool joliet) {
   std::string id;
   const bool version = item.dir < 0 && !plan.omit_version;
   if (joliet) {
-    id.reserve(2 * item.joliet.size() + 4);
+    const std::u16string_view name = JolietNameOf(dir, item);
+    id.reserve(2 * name.size() + 4);
     auto put = [&id](char16_t c) {
       id.push_back(static_cast<char>(c >> 8));
       id.push_back(static_cast<char>(c & 0xFF));
     };
-    for (char16_t c : item.joliet) put(c);
+    for (char16_t c : name) put(c);
     if (version) {
       put(u';');
       put(u'1');
     }
   } else {
-    id = item.iso;
+    id = IsoNameOf(dir, item);
     if (version) id += ";1";
   }
   return id;
@@ -87,7 +88,7 @@ void WriteTree(const Plan& plan, const ImageOptions& options, bool joliet,
                &kParent, 1);
     for (int index : RecordOrder(dir, joliet)) {
       const Item& item = dir.items[index];
-      const std::string id = Identifier(plan, item, joliet);
+      const std::string id = Identifier(plan, dir, item, joliet);
       const uint8_t hidden = item.node->hidden() ? kHiddenFlag : 0;
       if (item.dir >= 0) {
         const Dir& child = plan.dirs[item.dir];
@@ -118,8 +119,8 @@ void WritePathTables(const Plan& plan, bool joliet, uint8_t* out) {
     const Dir& dir = plan.dirs[d];
     std::string id(1, '\0');
     if (d != 0) {
-      id = Identifier(plan, plan.dirs[dir.parent].items[dir.item_in_parent],
-                      joliet);
+      const Dir& parent = plan.dirs[dir.parent];
+      id = Identifier(plan, parent, parent.items[dir.item_in_parent], joliet);
     }
     const uint32_t sector =
         plan.first_sector + (joliet ? dir.joliet_sector : dir.iso_sector);

@@ -26,11 +26,15 @@ class ImageBuilder {
       image->extents_.push_back(FileExtent{uint64_t{plan.boot_sector} * kSectorSize,
                                            plan.boot_size, plan.standalone_boot});
     }
-    image->extents_.reserve(image->extents_.size() + plan.files.size());
+    // Empty files have no extent: a tree of many of them would otherwise
+    // reserve 32 bytes a file for nothing.
+    const size_t with_data = static_cast<size_t>(std::count_if(
+        plan.files.begin(), plan.files.end(), [](const plan::File& f) { return f.size != 0; }));
+    image->extents_.reserve(image->extents_.size() + with_data);
     for (const plan::File& file : plan.files) {
       if (file.size == 0) continue;
       image->extents_.push_back(
-          FileExtent{uint64_t{file.sector} * kSectorSize, file.size, file.source});
+          FileExtent{uint64_t{file.sector} * kSectorSize, file.size, file.node->source()});
     }
     std::sort(image->extents_.begin(), image->extents_.end(),
               [](const FileExtent& a, const FileExtent& b) {

@@ -11,27 +11,47 @@ namespace iso9660 {
 namespace plan {
 namespace {
 
+// Appends `names` to `blob`, sized once, telling `place` where each lands.
+template <typename Text, typename Place>
+void PackNames(const std::vector<Text>& names, Text* blob, Place place) {
+  size_t units = 0;
+  for (const Text& name : names) units += name.size();
+  blob->reserve(units);
+  for (size_t i = 0; i < names.size(); ++i) {
+    place(i, static_cast<uint32_t>(blob->size()), static_cast<uint16_t>(names[i].size()));
+    *blob += names[i];
+  }
+}
+
 void NameItems(const ImageOptions& options, bool joliet, Dir* dir) {
   std::vector<FolderEntryName> entries;
   entries.reserve(dir->items.size());
   for (const Item& item : dir->items) {
     entries.push_back({item.node->name(), item.node->is_directory()});
   }
-  std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
-  for (size_t i = 0; i < iso.size(); ++i) dir->items[i].iso = std::move(iso[i]);
+  const std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
+  PackNames(iso, &dir->iso_names, [dir](size_t i, uint32_t at, uint16_t length) {
+    dir->items[i].iso_at = at;
+    dir->items[i].iso_length = length;
+  });
   if (joliet) {
-    std::vector<std::u16string> names = JolietFolderNames(entries, options.joliet);
-    for (size_t i = 0; i < names.size(); ++i) dir->items[i].joliet = std::move(names[i]);
+    const std::vector<std::u16string> names = JolietFolderNames(entries, options.joliet);
+    PackNames(names, &dir->joliet_names, [dir](size_t i, uint32_t at, uint16_t length) {
+      dir->items[i].joliet_at = at;
+      dir->items[i].joliet_length = length;
+    });
   }
   dir->iso_order.resize(dir->items.size());
   for (size_t i = 0; i < dir->items.size(); ++i) dir->iso_order[i] = static_cast<int>(i);
   dir->joliet_order = dir->iso_order;
   std::sort(dir->iso_order.begin(), dir->iso_order.end(),
-            [dir](int a, int b) { return dir->items[a].iso < dir->items[b].iso; });
+            [dir](int a, int b) {
+              return IsoNameOf(*dir, dir->items[a]) < IsoNameOf(*dir, dir->items[b]);
+            });
   if (joliet) {
     std::sort(dir->joliet_order.begin(), dir->joliet_order.end(),
               [dir](int a, int b) {
-                return dir->items[a].joliet < dir->items[b].joliet;
+                return JolietNameOf(*dir, dir->items[a]) < JolietNameOf(*dir, dir->items[b]);
               });
   }
 }
@@ -74,7 +94,7 @@ uint32_t PathTableBytes(const Plan& plan, bool joliet) {
     if (d != 0) {
       const Dir& dir = plan.dirs[d];
       const Item& item = plan.dirs[dir.parent].items[dir.item_in_parent];
-      id = joliet ? item.joliet.size() * 2 : item.iso.size();
+      id = joliet ? size_t{item.joliet_length} * 2 : item.iso_length;
     }
     bytes += PathRecordLength(id);
   }
@@ -84,11 +104,11 @@ uint32_t PathTableBytes(const Plan& plan, bool joliet) {
 }  // namespace
 
 size_t IsoIdentifierBytes(const Plan& plan, const Item& item) {
-  return item.iso.size() + (item.dir < 0 && !plan.omit_version ? 2 : 0);
+  return item.iso_length + (item.dir < 0 && !plan.omit_version ? 2 : 0);
 }
 
 size_t JolietIdentifierBytes(const Plan& plan, const Item& item) {
-  return 2 * (item.joliet.size() + (item.dir < 0 && !plan.omit_version ? 2 : 0));
+  return 2 * (item.joliet_length + (item.dir < 0 && !plan.omit_version ? 2 : 0));
 }
 
 Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
@@ -133,7 +153,7 @@ Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
         }
         item.file = static_cast<int>(plan->files.size());
         file_of[child.get()] = item.file;
-        plan->files.push_back(File{child->source(), child->size(), 0});
+        plan->files.push_back(File{child.get(), child->size(), 0});
       }
       items.push_back(std::move(item));
     }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "iso9660/data_source.h"
@@ -20,12 +21,15 @@
 namespace iso9660 {
 namespace plan {
 
+// One entry of a directory. Its names live in the directory's name blobs
+// (IsoNameOf, JolietNameOf): two strings of their own per entry would make the
+// plan of a 200,000-file image some 16 MB larger.
 struct Item {
   const Node* node = nullptr;
   int dir = -1;   // index into Plan::dirs for a directory
   int file = -1;  // index into Plan::files for a file
-  std::string iso;      // identifier without version
-  std::u16string joliet;
+  uint32_t iso_at = 0, joliet_at = 0;  // offsets into Dir::iso_names, joliet_names
+  uint16_t iso_length = 0, joliet_length = 0;
 };
 
 struct Dir {
@@ -33,6 +37,8 @@ struct Dir {
   int parent = 0;  // the root is its own parent
   int item_in_parent = -1;  // its Item in the parent's items
   std::vector<Item> items;
+  std::string iso_names;       // the items' identifiers without version
+  std::u16string joliet_names;
   std::vector<int> iso_order;     // indices into items, by ISO identifier
   std::vector<int> joliet_order;  // by Joliet identifier
   uint32_t iso_sector = 0, iso_bytes = 0;
@@ -41,7 +47,7 @@ struct Dir {
 };
 
 struct File {
-  std::shared_ptr<DataSource> source;
+  const Node* node = nullptr;  // its source stays with the tree
   uint64_t size = 0;
   uint32_t sector = 0;  // 0 for an empty file
 };
@@ -88,6 +94,12 @@ inline size_t PlaceRecord(size_t end, size_t length) {
   return end % kSectorSize + length > kSectorSize
              ? (end / kSectorSize + 1) * kSectorSize
              : end;
+}
+inline std::string_view IsoNameOf(const Dir& dir, const Item& item) {
+  return std::string_view(dir.iso_names).substr(item.iso_at, item.iso_length);
+}
+inline std::u16string_view JolietNameOf(const Dir& dir, const Item& item) {
+  return std::u16string_view(dir.joliet_names).substr(item.joliet_at, item.joliet_length);
 }
 // The items of `dir` in the order their records take in one tree.
 inline const std::vector<int>& RecordOrder(const Dir& dir, bool joliet) {

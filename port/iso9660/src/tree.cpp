@@ -3,7 +3,10 @@
 #include <errno.h>
 #include <string.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "iso9660/source_policy.h"
@@ -98,12 +101,75 @@ Status ScanInto(const std::string& directory, Node* into,
 
 }  // namespace
 
+struct Node::Folder {
+  std::vector<std::unique_ptr<Node>> children;
+
+  Node* Find(std::string_view name) const {
+    if (slots.empty()) return nullptr;
+    const size_t mask = slots.size() - 1;
+    for (size_t i = Hash(name) & mask; slots[i] != nullptr; i = (i + 1) & mask) {
+      if (slots[i]->name_ == name) return slots[i];
+    }
+    return nullptr;
+  }
+  // `node`'s name must not be indexed yet.
+  void Insert(Node* node) {
+    if ((used + 1) * 4 > slots.size() * 3) Grow();
+    Place(node);
+    ++used;
+  }
+  void Erase(Node* node) {
+    const size_t mask = slots.size() - 1;
+    size_t i = Hash(node->name_) & mask;
+    while (slots[i] != node) i = (i + 1) & mask;
+    slots[i] = nullptr;
+    --used;
+    // Entries after the hole may have probed past it: place them again.
+    for (i = (i + 1) & mask; slots[i] != nullptr; i = (i + 1) & mask) {
+      Node* moved = slots[i];
+      slots[i] = nullptr;
+      Place(moved);
+    }
+  }
+
+ private:
+  static size_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
+  void Place(Node* node) {
+    const size_t mask = slots.size() - 1;
+    size_t i = Hash(node->name_) & mask;
+    while (slots[i] != nullptr) i = (i + 1) & mask;
+    slots[i] = node;
+  }
+  void Grow() {
+    std::vector<Node*> old(std::max<size_t>(8, slots.size() * 2), nullptr);
+    old.swap(slots);
+    for (Node* node : old) {
+      if (node != nullptr) Place(node);
+    }
+  }
+
+  // Open addressing with linear probing over the children themselves (a
+  // pointer a slot, a power of two of them, at most three quarters used):
+  // a hash map would add a block of some 50 bytes per child.
+  std::vector<Node*> slots;
+  size_t used = 0;
+};
+
+Node::~Node() = default;
+
 Node::Node(bool is_directory, std::string name, Node* parent)
-    : is_directory_(is_directory), name_(std::move(name)), parent_(parent) {}
+    : name_(std::move(name)),
+      parent_(parent),
+      is_directory_(is_directory),
+      folder_(is_directory ? new Folder : nullptr) {}
+
+const std::vector<std::unique_ptr<Node>>& Node::children() const {
+  static const std::vector<std::unique_ptr<Node>> kNone;
+  return folder_ ? folder_->children : kNone;
+}
 
 Node* Node::Find(const std::string& name) const {
-  auto it = index_.find(name);
-  return it == index_.end() ? nullptr : it->second;
+  return folder_ ? folder_->Find(name) : nullptr;
 }
 
 Node* Node::Adopt(std::unique_ptr<Node> child, Status* status) {
@@ -118,12 +184,13 @@ Node* Node::Adopt(std::unique_ptr<Node> child, Status* status) {
     return nullptr;
   }
   Node* raw = child.get();
-  if (!index_.emplace(raw->name_, raw).second) {
+  if (folder_->Find(raw->name_) != nullptr) {
     SetStatus(status, Status(StatusCode::kExists,
                              "already in the tree: " + raw->Path()));
     return nullptr;
   }
-  children_.push_back(std::move(child));
+  folder_->Insert(raw);
+  folder_->children.push_back(std::move(child));
   SetStatus(status, Status());
   return raw;
 }
@@ -150,13 +217,13 @@ Node* Node::AddFile(const std::string& name,
 }
 
 bool Node::Remove(const std::string& name) {
-  auto it = index_.find(name);
-  if (it == index_.end()) return false;
-  Node* victim = it->second;
-  index_.erase(it);
-  for (auto c = children_.begin(); c != children_.end(); ++c) {
+  Node* victim = Find(name);
+  if (victim == nullptr) return false;
+  folder_->Erase(victim);
+  auto& children = folder_->children;
+  for (auto c = children.begin(); c != children.end(); ++c) {
     if (c->get() == victim) {
-      children_.erase(c);
+      children.erase(c);
       break;
     }
   }

@@ -64,6 +64,7 @@ class Scanner {
 
   void ScanFolder(const std::string& path, const kit::sys::SourceInfo& st,
                   DirectoryTreeEntry* into) {
+    const auto folder = std::make_shared<const std::string>(path);
     const std::pair<uint64_t, uint64_t> id(st.volume, st.file_id);
     ancestors_.push_back(id);
     std::vector<std::pair<std::string, kit::sys::SourceInfo>> found;
@@ -83,7 +84,7 @@ class Scanner {
         Skip(child_path, kit::SkipReasonOf(child_st.kind), child_st.error);
         continue;
       }
-      auto entry = MakeEntry(child_path, kit::sys::NameFromEngine(name), child_st);
+      auto entry = MakeEntry(folder, name, child_path, kit::sys::NameFromEngine(name), child_st);
       if (!entry) continue;
       if (is_dir) ScanFolder(child_path, child_st, entry.get());
       into->children.push_back(std::move(entry));
@@ -92,10 +93,11 @@ class Scanner {
     ancestors_.pop_back();
   }
 
-  // An entry for one source, or null when the flags leave it out.
-  std::unique_ptr<DirectoryTreeEntry> MakeEntry(const std::string& path,
-                                                const std::wstring& name,
-                                                const kit::sys::SourceInfo& st) {
+  // An entry for the source `source_name` in `folder` (at `path`), or null
+  // when the flags leave it out.
+  std::unique_ptr<DirectoryTreeEntry> MakeEntry(
+      const std::shared_ptr<const std::string>& folder, const std::string& source_name,
+      const std::string& path, const std::wstring& name, const kit::sys::SourceInfo& st) {
     DWORD attributes = st.directory ? FILE_ATTRIBUTE_DIRECTORY : 0;
     if (!name.empty() && name[0] == L'.') attributes |= FILE_ATTRIBUTE_HIDDEN;
     if (NeedsAttributes()) {
@@ -110,7 +112,8 @@ class Scanner {
     }
     auto entry = std::make_unique<DirectoryTreeEntry>();
     entry->name = name;
-    entry->source = path;
+    entry->source_folder = folder;
+    entry->source_name = source_name;
     entry->directory = st.directory;
     entry->size = entry->directory ? 0 : st.size;
     entry->last_write = st.last_write;
@@ -223,8 +226,11 @@ DirectoryTree* TreeOf(const std::string& posix, const kit::sys::SourceInfo& st,
     } else if ((unreadable = kit::sys::CheckReadable(posix)) != ERROR_SUCCESS) {
       scanner.Skip(posix, DT_SKIP_UNREADABLE, unreadable);
     } else {
-      const std::wstring name = kit::sys::NameFromEngine(kit::sys::LastName(posix));
-      auto entry = scanner.MakeEntry(posix, name, st);
+      const std::string source_name = kit::sys::LastName(posix);
+      const auto folder = std::make_shared<const std::string>(
+          posix.substr(0, posix.size() - source_name.size()));
+      auto entry = scanner.MakeEntry(folder, source_name, posix,
+                                     kit::sys::NameFromEngine(source_name), st);
       if (entry) {
         at->children.push_back(std::move(entry));
         SortChildren(at);
@@ -238,6 +244,11 @@ DirectoryTree* TreeOf(const std::string& posix, const kit::sys::SourceInfo& st,
 }
 
 }  // namespace
+
+std::string DirectoryTreeEntry::SourcePath() const {
+  if (!source_folder) return std::string();
+  return kit::sys::ChildPath(*source_folder, source_name);
+}
 
 DirectoryTreeEntry* DirectoryTreeEntry::Find(const std::wstring& child_name) const {
   for (const auto& child : children) {

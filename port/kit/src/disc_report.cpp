@@ -22,7 +22,7 @@ void Visit(const DirectoryTreeEntry& folder, const std::wstring& disc_folder,
     const std::wstring disc_name = kit::sys::NameFromEngine(iso9660::Utf16ToUtf8(disc[i]));
     const std::wstring disc_path = disc_folder + L"\\" + disc_name;
     const std::wstring source =
-        child.source.empty() ? std::wstring() : kit::sys::WindowsPath(child.source);
+        child.source_folder ? kit::sys::WindowsPath(child.SourcePath()) : std::wstring();
     if (disc_name != child.name) {
       report->renamed.push_back({source.empty() ? disc_folder + L"\\" + child.name : source,
                                  disc_path});

@@ -1,12 +1,47 @@
 #include "engine_tree.h"
 
+#include <deque>
+
 #include "kit/msgvec.h"
 #include "kit_system.h"
 
 namespace kit {
 namespace {
 
-void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into) {
+// A file of the image read through its kit entry: the kit tree outlives
+// every image made from it, so the source path is not copied once more per
+// file. The engine's own file source is made only while the file is read.
+class EntrySource final : public iso9660::DataSource {
+ public:
+  EntrySource(const DirectoryTreeEntry* entry, uint64_t size) : entry_(entry), size_(size) {}
+
+  uint64_t size() const override { return size_; }
+  iso9660::Status ReadAt(uint64_t offset, void* buffer, size_t length) override {
+    return File().ReadAt(offset, buffer, length);
+  }
+  int NativeDescriptor(iso9660::Status* status) override {
+    return File().NativeDescriptor(status);
+  }
+  void Release() override { file_.reset(); }
+
+ private:
+  iso9660::DataSource& File() {
+    if (!file_) file_ = iso9660::FileSource::WithSize(entry_->SourcePath(), size_);
+    return *file_;
+  }
+
+  const DirectoryTreeEntry* const entry_;
+  const uint64_t size_;
+  std::shared_ptr<iso9660::FileSource> file_;
+};
+
+// Every file's source of one tree in one block of memory, shared by the
+// nodes: a shared pointer of its own per file would cost a control block
+// and an allocation each. A deque keeps each source where it was made.
+using EntrySources = std::deque<EntrySource>;
+
+void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into,
+                const std::shared_ptr<EntrySources>& sources) {
   for (const auto& child : from.children) {
     const std::string name = sys::NameToEngine(child->name);
     iso9660::Status status;
@@ -19,11 +54,16 @@ void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into) {
         Raise(KIT_E_FILE_TOO_LARGE, static_cast<DWORD>(child->size >> 32),
               static_cast<DWORD>(child->size));
       }
-      std::shared_ptr<iso9660::FileSource> source =
-          iso9660::FileSource::Open(child->source, &status);
-      node = status.ok()
-                 ? into->AddFile(name, source, ToTimestamp(child->last_write), &status)
-                 : nullptr;
+      // Opened here only to learn that it still can be, and its size now.
+      const std::shared_ptr<iso9660::FileSource> probe =
+          iso9660::FileSource::Open(child->SourcePath(), &status);
+      if (status.ok()) {
+        sources->emplace_back(child.get(), probe->size());
+        node = into->AddFile(name, std::shared_ptr<EntrySource>(sources, &sources->back()),
+                             ToTimestamp(child->last_write), &status);
+      } else {
+        node = nullptr;
+      }
     }
     if (node == nullptr) {
       // The tree keeps names unique; only a source that went away since
@@ -34,7 +74,7 @@ void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into) {
             0);
     }
     node->set_hidden((child->attributes & FILE_ATTRIBUTE_HIDDEN) != 0);
-    if (child->directory) CopyFolder(*child, node);
+    if (child->directory) CopyFolder(*child, node, sources);
   }
 }
 
@@ -48,7 +88,7 @@ iso9660::Timestamp ToTimestamp(const FILETIME& time) {
 
 void BuildEngineTree(const DirectoryTree& tree, iso9660::Tree* out) {
   out->root()->set_mtime(ToTimestamp(tree.root().last_write));
-  CopyFolder(tree.root(), out->root());
+  CopyFolder(tree.root(), out->root(), std::make_shared<EntrySources>());
 }
 
 }  // namespace kit

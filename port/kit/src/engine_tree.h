@@ -13,7 +13,9 @@ namespace kit {
 
 iso9660::Timestamp ToTimestamp(const FILETIME& time);
 
-// Copies names, times, hidden flags and sources of `tree` into `out`.
+// Copies names, times, hidden flags and sources of `tree` into `out`. The
+// sources read through `tree`'s entries: `tree` must outlive `out` and any
+// image made from it.
 // Raises KIT_E_FILE_TOO_LARGE for a file of 4 GiB or more (before any
 // source is opened) and KIT_E_SOURCE_READ when a source can no longer be
 // opened.

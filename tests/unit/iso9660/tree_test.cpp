@@ -57,6 +57,36 @@ TEST(TreeTest, RefusesTakenAndInvalidNames) {
   EXPECT_NE(isotest::AddBytes(tree.root(), "a.txt", "again"), nullptr);
 }
 
+// The index by name must keep finding every child through growth and
+// after removals in the middle of its probe chains.
+TEST(TreeTest, FindsEveryChildThroughGrowthAndRemovals) {
+  iso9660::Tree tree;
+  iso9660::Node* root = tree.root();
+  const int kCount = 3000;
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_NE(root->AddDirectory("d" + std::to_string(i), isotest::At(0)), nullptr) << i;
+  }
+  for (int i = 0; i < kCount; i += 3) ASSERT_TRUE(root->Remove("d" + std::to_string(i))) << i;
+  EXPECT_FALSE(root->Remove("d0"));
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "d" + std::to_string(i);
+    iso9660::Node* found = root->Find(name);
+    if (i % 3 == 0) {
+      EXPECT_EQ(found, nullptr) << name;
+    } else {
+      ASSERT_NE(found, nullptr) << name;
+      EXPECT_EQ(found->name(), name);
+    }
+  }
+  EXPECT_EQ(root->children().size(), static_cast<size_t>(kCount - (kCount + 2) / 3));
+  EXPECT_NE(root->AddDirectory("d0", isotest::At(0)), nullptr);
+  iso9660::Status status;
+  EXPECT_EQ(root->AddDirectory("d1", isotest::At(0), &status), nullptr);
+  EXPECT_EQ(status.code(), StatusCode::kExists);
+  EXPECT_TRUE(isotest::AddBytes(root, "f", "x")->children().empty());
+  EXPECT_EQ(root->Find("f")->Find("anything"), nullptr);
+}
+
 TEST(TreeTest, ScansFollowLinksAndLeaveOutWhatADiscCannotHold) {
   zztest::TempDir dir;
   zztest::MakeDirs(dir.File("src/sub"));

@@ -117,7 +117,7 @@ TEST_F(DirectoryTreeTest, EntriesCarrySizeTimeAndSource) {
   const DirectoryTreeEntry* c = tree->root().Find(L"C.TXT");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->size, 3u);
-  EXPECT_EQ(c->source, dir_.File("src/sub/c.txt"));
+  EXPECT_EQ(c->SourcePath(), dir_.File("src/sub/c.txt"));
   EXPECT_NE(c->last_write.dwHighDateTime, 0u);
   EXPECT_EQ(tree->CountEntries(), 3u);
   DestroyDirectoryTree(tree);

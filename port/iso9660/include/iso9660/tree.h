@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "iso9660/data_source.h"
@@ -27,6 +26,7 @@ class Node final {
  public:
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
+  ~Node();
 
   bool is_directory() const { return is_directory_; }
   const std::string& name() const { return name_; }  // "" for the root
@@ -46,9 +46,7 @@ class Node final {
 
   // Directories only. Children stay in the order they were added; the
   // layout sorts them as each tree's rules require.
-  const std::vector<std::unique_ptr<Node>>& children() const {
-    return children_;
-  }
+  const std::vector<std::unique_ptr<Node>>& children() const;
   // The child with exactly this name, or null. Constant time.
   Node* Find(const std::string& name) const;
 
@@ -70,14 +68,18 @@ class Node final {
   Node(bool is_directory, std::string name, Node* parent);
   Node* Adopt(std::unique_ptr<Node> child, Status* status);
 
-  const bool is_directory_;
+  // A directory's children and their index by name. Only directories hold
+  // one: an image of 200,000 files keeps 200,000 nodes, and a file's node
+  // would otherwise carry an empty list and index.
+  struct Folder;
+
   const std::string name_;
   Node* const parent_;
   Timestamp mtime_;
+  const bool is_directory_;
   bool hidden_ = false;
   std::shared_ptr<DataSource> source_;
-  std::vector<std::unique_ptr<Node>> children_;
-  std::unordered_map<std::string, Node*> index_;
+  std::unique_ptr<Folder> folder_;
 };
 
 struct ScanOptions {

@@ -23,9 +23,13 @@ struct DirectoryTreeEntry {
   // The name inside the image: the source's own name, or the name a
   // destination path gives a folder.
   std::wstring name;
-  // POSIX path of the source; empty for a folder the tree made itself (a
-  // destination's folders, the root).
-  std::string source;
+  // Where the source lies: the folder it was listed in, shared with its
+  // siblings, and its own name there (bytes as the system gave them). Both
+  // empty for a folder the tree made itself (a destination's folders, the
+  // root). A path of its own per entry would double what a tree of many
+  // small files takes.
+  std::shared_ptr<const std::string> source_folder;
+  std::string source_name;
   bool directory = false;
   uint64_t size = 0;
   // Last write of the source (of the tree's build for folders it made).
@@ -33,6 +37,9 @@ struct DirectoryTreeEntry {
   DWORD attributes = 0;
   // Kept in the kit's order: case-insensitive by name, then exact.
   std::vector<std::unique_ptr<DirectoryTreeEntry>> children;
+
+  // POSIX path of the source; empty for a folder the tree made itself.
+  std::string SourcePath() const;
 
   // The child called `name` (case-insensitive), or null.
   DirectoryTreeEntry* Find(const std::wstring& child_name) const;
