@@ -92,7 +92,8 @@ if(ZARAZOD_BUILD_TESTS)
     diag_support/qvfile_test.cpp
     diag_support/qvini_test.cpp
     diag_support/qvini_many_keys_test.cpp
-    diag_support/qvpathstring_test.cpp)
+    diag_support/qvpathstring_test.cpp
+    winapi_imapi2/vtable_order_test.cpp)
   foreach(test_source IN LISTS ZZ_WINDOWS_UNIT_TESTS)
     get_filename_component(name ${test_source} NAME_WE)
     add_executable(windows_${name} ${PROJECT_SOURCE_DIR}/tests/unit/${test_source})
