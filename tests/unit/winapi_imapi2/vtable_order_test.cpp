@@ -74,6 +74,37 @@ void ExpectOrder(const Case& c) {
       << "the interface declares members beyond the published ones";
 }
 
+// The drive list and the drive: what the library itself calls on Windows.
+TEST(InterfaceVtableOrder, DiscMasterAndRecorder) {
+  ExpectOrder({"IDiscMaster2", kFirstAfterIDispatch,
+               {SLOT(IDiscMaster2, get__NewEnum), SLOT(IDiscMaster2, get_Item),
+                SLOT(IDiscMaster2, get_Count), SLOT(IDiscMaster2, get_IsSupportedEnvironment)},
+               SlotAfterLast<IDiscMaster2>()});
+  ExpectOrder({"IDiscRecorder2", kFirstAfterIDispatch,
+               {SLOT(IDiscRecorder2, EjectMedia),
+                SLOT(IDiscRecorder2, CloseTray),
+                SLOT(IDiscRecorder2, AcquireExclusiveAccess),
+                SLOT(IDiscRecorder2, ReleaseExclusiveAccess),
+                SLOT(IDiscRecorder2, DisableMcn),
+                SLOT(IDiscRecorder2, EnableMcn),
+                SLOT(IDiscRecorder2, InitializeDiscRecorder),
+                SLOT(IDiscRecorder2, get_ActiveDiscRecorder),
+                SLOT(IDiscRecorder2, get_VendorId),
+                SLOT(IDiscRecorder2, get_ProductId),
+                SLOT(IDiscRecorder2, get_ProductRevision),
+                SLOT(IDiscRecorder2, get_VolumeName),
+                SLOT(IDiscRecorder2, get_VolumePathNames),
+                SLOT(IDiscRecorder2, get_DeviceCanLoadMedia),
+                SLOT(IDiscRecorder2, get_LegacyDeviceNumber),
+                SLOT(IDiscRecorder2, get_SupportedFeaturePages),
+                SLOT(IDiscRecorder2, get_CurrentFeaturePages),
+                SLOT(IDiscRecorder2, get_SupportedProfiles),
+                SLOT(IDiscRecorder2, get_CurrentProfiles),
+                SLOT(IDiscRecorder2, get_SupportedModePages),
+                SLOT(IDiscRecorder2, get_ExclusiveAccessOwner)},
+               SlotAfterLast<IDiscRecorder2>()});
+}
+
 TEST(InterfaceVtableOrder, DiscFormatInterfaces) {
   const Case format{"IDiscFormat2", kFirstAfterIDispatch,
                     {SLOT(IDiscFormat2, IsRecorderSupported),
