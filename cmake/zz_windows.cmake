@@ -71,12 +71,14 @@ if(ZARAZOD_BUILD_TESTS)
   # CTest starts them through CMAKE_CROSSCOMPILING_EMULATOR (wine). Not
   # here yet: tests whose literals take wchar_t for 32 bits (the text file,
   # the UTF-8 encoder), those that start child processes or use the port's
-  # own helpers (the log's clock and image path, resources, the registry
-  # hive, the drives), and everything that needs the recording services,
-  # which wine does not have.
+  # own helpers (the log's virtual clock and image path, resources, the
+  # registry hive, the drives), and everything that needs the recording
+  # services, which wine does not have. The log has a test of its own
+  # below, on the system's clock.
   set(ZZ_WINDOWS_UNIT_TESTS
     platform_helpers/utf16le_test.cpp
     platform_helpers/format_check_test.cpp
+    platform_helpers/registry_read_string_test.cpp
     diag_support/qvstring_test.cpp
     xml_crypto/aes_engines_test.cpp
     xml_crypto/cipher_vectors_test.cpp
@@ -92,7 +94,8 @@ if(ZARAZOD_BUILD_TESTS)
     diag_support/qvfile_test.cpp
     diag_support/qvini_test.cpp
     diag_support/qvini_many_keys_test.cpp
-    diag_support/qvpathstring_test.cpp)
+    diag_support/qvpathstring_test.cpp
+    winapi_imapi2/vtable_order_test.cpp)
   foreach(test_source IN LISTS ZZ_WINDOWS_UNIT_TESTS)
     get_filename_component(name ${test_source} NAME_WE)
     add_executable(windows_${name} ${PROJECT_SOURCE_DIR}/tests/unit/${test_source})
@@ -188,6 +191,20 @@ if(ZARAZOD_BUILD_TESTS)
     add_test(NAME windows.source_walk_test COMMAND windows_source_walk_test ${ZZ_LINKS_WINDOWS})
     set_tests_properties(windows.source_walk_test PROPERTIES FIXTURES_REQUIRED windows_links
       ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+  endif()
+
+  # The log on Windows file calls and clock. Its host folder is its own, as
+  # it puts QV_LOG.INI beside itself.
+  add_executable(windows_log_test ${PROJECT_SOURCE_DIR}/tests/windows/log_test.cpp)
+  target_link_libraries(windows_log_test PRIVATE zz_core zz_testsupport zz_warnings GTest::gtest
+    GTest::gtest_main)
+  target_link_options(windows_log_test PRIVATE -static)
+  set_target_properties(windows_log_test PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-log-host)
+  add_test(NAME windows.log_test COMMAND windows_log_test)
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(windows.log_test PROPERTIES ENVIRONMENT
+      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
   endif()
 
   # The module as Windows loads it, from beside the test.
