@@ -489,8 +489,17 @@ TEST_P(ToolOddTreeTest, RenamedAndLeftOutEntriesAreSummedUp) {
   ProcessResult run = Run({"--emulate", "dvd-r:disc.iso", "burn", "--method", GetParam(), "odd"});
   ASSERT_EQ(0, run.exit_code) << run.out << run.err;
   EXPECT_NE(std::string::npos,
-            run.out.find("5 names changed for the disc, 4 sources left out (the log names each)\n"))
+            run.out.find("5 names changed for the disc, 4 sources left out:\n"))
       << run.out;
+  // The summary names each of them.
+  for (const std::string& line :
+       {"  left out (a FIFO): " + dir_.File("odd/pipe") + "\n",
+        "  left out (a link to nothing): " + dir_.File("odd/dangling") + "\n",
+        std::string("  written to the disc as /odd/x_1"),
+        "  written to the disc as /odd/smile _.txt: " +
+                                                  dir_.File("odd/smile \xF0\x9F\x98\x80.txt") + "\n"}) {
+    EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
+  }
   EXPECT_NE(std::string::npos, run.out.find("verified E: against the sources")) << run.out;
   // Each file keeps its own bytes; the one whose name was legal keeps it,
   // a long name is cut keeping its extension, a character outside the

@@ -21,16 +21,7 @@ constexpr long long kImageHeadSectors = 24;
 // A finding of the library's walk as a line of the dry run.
 void CALLBACK NoteFinding(int event, const wchar_t* text, void* context) {
   auto* tally = static_cast<DryRunTally*>(context);
-  const EventFiles files = FilesOfEvent(event, text != nullptr ? text : L"");
-  if (files.file.empty()) {
-    tally->notes.push_back(qvlib::posixpath::Utf8FromWide(text != nullptr ? text : L""));
-  } else if (event == qvlib::WRITER_EVENT_NAME_CHANGED) {
-    tally->notes.push_back("written to the disc as " + files.disc_name + ": " + files.file);
-  } else if (event == qvlib::WRITER_EVENT_LEFT_OUT) {
-    tally->notes.push_back("left out (" + files.reason + "): " + files.file);
-  } else {
-    tally->notes.push_back("cannot be read (" + files.reason + "): " + files.file);
-  }
+  tally->notes.push_back(FindingLine(event, text != nullptr ? text : L""));
 }
 
 }  // namespace

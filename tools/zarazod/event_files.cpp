@@ -54,4 +54,14 @@ EventFiles FilesOfEvent(int event, const std::wstring& text) {
   return files;
 }
 
+std::string FindingLine(int event, const std::wstring& text) {
+  const EventFiles files = FilesOfEvent(event, text);
+  if (files.file.empty()) return qvlib::posixpath::Utf8FromWide(text);
+  if (event == qvlib::WRITER_EVENT_NAME_CHANGED) {
+    return "written to the disc as " + files.disc_name + ": " + files.file;
+  }
+  if (event == qvlib::WRITER_EVENT_LEFT_OUT) return "left out (" + files.reason + "): " + files.file;
+  return "cannot be read (" + files.reason + "): " + files.file;
+}
+
 }  // namespace zarazod

@@ -20,6 +20,10 @@ struct EventFiles {
 // Texts of other shapes leave the fields empty.
 EventFiles FilesOfEvent(int event, const std::wstring& text);
 
+// One line for a person naming what a source event found: "written to the
+// disc as /a/x_1: /src/x:1", "left out (a FIFO): /src/pipe", "cannot be
+// read (...): /src/secret"; the library's own text for other shapes.
+std::string FindingLine(int event, const std::wstring& text);
 
 }  // namespace zarazod
 

@@ -335,9 +335,11 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
       break;
     case qvlib::WRITER_EVENT_NAME_CHANGED:
       ++renamed_;
+      findings_.push_back(FindingLine(event, EventText(info)));
       break;
     case qvlib::WRITER_EVENT_LEFT_OUT:
       ++left_out_;
+      findings_.push_back(FindingLine(event, EventText(info)));
       break;
     case qvlib::WRITER_EVENT_SOURCE_UNREADABLE:
     case qvlib::WRITER_EVENT_SOURCES_TOO_LARGE:
@@ -357,16 +359,27 @@ void ProgressPrinter::SaySourceSummary() {
     std::printf("{\"step\":\"sources\",\"renamed\":%lld,\"left_out\":%lld}\n", renamed_,
                 left_out_);
     renamed_ = left_out_ = 0;
+    findings_.clear();
     std::fflush(stdout);
     return;
   }
-  if (verbosity_ < 0) return;
+  if (verbosity_ < 0) {
+    findings_.clear();
+    return;
+  }
   auto count = [](long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
   Line(count(renamed_, "name", "names") + " changed for the disc, " +
-       count(left_out_, "source", "sources") + " left out (the log names each)");
+       count(left_out_, "source", "sources") + " left out:");
+  // Each by name, up to a screenful; the log names every one.
+  constexpr size_t kNamed = 40;
+  for (size_t i = 0; i < findings_.size() && i < kNamed; ++i) Line("  " + findings_[i]);
+  if (findings_.size() > kNamed) {
+    Line("  and " + std::to_string(findings_.size() - kNamed) + " more (the log names each)");
+  }
   renamed_ = left_out_ = 0;
+  findings_.clear();
   std::fflush(stdout);
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <zarazod/qvwritercallback.h>
 #include <zarazod/wintypes.h>
@@ -86,6 +87,8 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   long long checks_ = 0;
   long long renamed_ = 0;
   long long left_out_ = 0;
+  // What the source events named, for the summary after the events.
+  std::vector<std::string> findings_;
   bool bar_open_ = false;
   int verbosity_ = 0;  // -1 quiet, 0 normal, 1 verbose
   long long write_bytes_ = 0;
