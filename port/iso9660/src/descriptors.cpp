@@ -69,7 +69,7 @@ void PutRootRecord(uint8_t* r, uint32_t sector, uint32_t bytes,
 }
 
 Timestamp RootTime(const Plan& plan, const ImageOptions& options) {
-  const Timestamp t = plan.dirs[0].node->mtime();
+  const Timestamp t = plan.dirs[0].mtime;
   return t.unix_seconds == 0 && t.nanoseconds == 0 ? options.creation_time : t;
 }
 

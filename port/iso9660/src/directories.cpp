@@ -1,6 +1,9 @@
 // Directory records and path tables of both trees.
 #include <string.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "layout_plan.h"
 #include "iso9660/sector_size.h"
 #include "on_disc.h"
@@ -58,55 +61,15 @@ class DirectoryWriter {
   size_t pos_ = 0;
 };
 
-Timestamp DirTime(const Plan& plan, const ImageOptions& options, int d) {
-  const Timestamp t = plan.dirs[d].node->mtime();
+Timestamp DirTime(const Plan& plan, int d) {
+  const Timestamp t = plan.dirs[d].mtime;
   if (d == 0 && t.unix_seconds == 0 && t.nanoseconds == 0) {
-    return options.creation_time;
+    return plan.creation_time;
   }
   return t;
 }
 
-void WriteTree(const Plan& plan, const ImageOptions& options, bool joliet,
-               uint8_t* out) {
-  const uint32_t base = plan.first_sector;
-  const int zone = options.gmt_offset_minutes;
-  const std::vector<int>& order =
-      joliet ? plan.joliet_path_order : plan.iso_path_order;
-  for (int d : order) {
-    const Dir& dir = plan.dirs[d];
-    const Dir& parent = plan.dirs[dir.parent];
-    const uint32_t sector = joliet ? dir.joliet_sector : dir.iso_sector;
-    DirectoryWriter writer(out + static_cast<size_t>(sector) * kSectorSize);
-    const uint8_t self_flags =
-        kDirectoryFlag | (d != 0 && dir.node->hidden() ? kHiddenFlag : 0);
-    static const char kSelf = 0, kParent = 1;
-    writer.Add(base + sector, joliet ? dir.joliet_bytes : dir.iso_bytes,
-               DirTime(plan, options, d), zone, self_flags, &kSelf, 1);
-    writer.Add(base + (joliet ? parent.joliet_sector : parent.iso_sector),
-               joliet ? parent.joliet_bytes : parent.iso_bytes,
-               DirTime(plan, options, dir.parent), zone, kDirectoryFlag,
-               &kParent, 1);
-    for (int index : RecordOrder(dir, joliet)) {
-      const Item& item = dir.items[index];
-      const std::string id = Identifier(plan, dir, item, joliet);
-      const uint8_t hidden = item.node->hidden() ? kHiddenFlag : 0;
-      if (item.dir >= 0) {
-        const Dir& child = plan.dirs[item.dir];
-        writer.Add(base + (joliet ? child.joliet_sector : child.iso_sector),
-                   joliet ? child.joliet_bytes : child.iso_bytes,
-                   item.node->mtime(), zone, kDirectoryFlag | hidden,
-                   id.data(), id.size());
-      } else {
-        const File& file = plan.files[item.file];
-        writer.Add(file.size == 0 ? 0 : base + file.sector,
-                   static_cast<uint32_t>(file.size), item.node->mtime(), zone,
-                   hidden, id.data(), id.size());
-      }
-    }
-  }
-}
-
-void WritePathTables(const Plan& plan, bool joliet, uint8_t* out) {
+void WriteTreePathTables(const Plan& plan, bool joliet, uint8_t* out) {
   const std::vector<int>& order =
       joliet ? plan.joliet_path_order : plan.iso_path_order;
   uint8_t* l = out + static_cast<size_t>(joliet ? plan.joliet_path_table_l
@@ -145,13 +108,59 @@ void WritePathTables(const Plan& plan, bool joliet, uint8_t* out) {
 
 }  // namespace
 
-void WriteDirectories(const Plan& plan, const ImageOptions& options,
-                      uint8_t* out) {
-  WriteTree(plan, options, false, out);
-  WritePathTables(plan, false, out);
-  if (plan.joliet) {
-    WriteTree(plan, options, true, out);
-    WritePathTables(plan, true, out);
+void WritePathTables(const Plan& plan, uint8_t* out) {
+  WriteTreePathTables(plan, false, out);
+  if (plan.joliet) WriteTreePathTables(plan, true, out);
+}
+
+DirectoryExtent DirectoryAt(const Plan& plan, uint32_t sector) {
+  // Each tree's directories follow one another in path-table order, the
+  // primary tree's first.
+  const bool joliet =
+      plan.joliet && sector >= plan.dirs[plan.joliet_path_order[0]].joliet_sector;
+  const std::vector<int>& order = joliet ? plan.joliet_path_order : plan.iso_path_order;
+  auto it = std::upper_bound(order.begin(), order.end(), sector,
+                             [&plan, joliet](uint32_t s, int d) {
+                               return s < (joliet ? plan.dirs[d].joliet_sector
+                                                  : plan.dirs[d].iso_sector);
+                             });
+  const Dir& dir = plan.dirs[*std::prev(it)];
+  DirectoryExtent extent;
+  extent.dir = *std::prev(it);
+  extent.joliet = joliet;
+  extent.sector = joliet ? dir.joliet_sector : dir.iso_sector;
+  extent.bytes = joliet ? dir.joliet_bytes : dir.iso_bytes;
+  return extent;
+}
+
+void WriteDirectory(const Plan& plan, const DirectoryExtent& extent, uint8_t* out) {
+  const bool joliet = extent.joliet;
+  const int d = extent.dir;
+  const uint32_t base = plan.first_sector;
+  const int zone = plan.gmt_offset_minutes;
+  const Dir& dir = plan.dirs[d];
+  const Dir& parent = plan.dirs[dir.parent];
+  DirectoryWriter writer(out);
+  const uint8_t self_flags = kDirectoryFlag | (d != 0 && dir.hidden ? kHiddenFlag : 0);
+  static const char kSelf = 0, kParent = 1;
+  writer.Add(base + extent.sector, extent.bytes, DirTime(plan, d), zone, self_flags, &kSelf, 1);
+  writer.Add(base + (joliet ? parent.joliet_sector : parent.iso_sector),
+             joliet ? parent.joliet_bytes : parent.iso_bytes,
+             DirTime(plan, dir.parent), zone, kDirectoryFlag, &kParent, 1);
+  for (int index : RecordOrder(dir, joliet)) {
+    const Item& item = dir.items[index];
+    const std::string id = Identifier(plan, dir, item, joliet);
+    const uint8_t hidden = item.hidden ? kHiddenFlag : 0;
+    if (item.dir >= 0) {
+      const Dir& child = plan.dirs[item.dir];
+      writer.Add(base + (joliet ? child.joliet_sector : child.iso_sector),
+                 joliet ? child.joliet_bytes : child.iso_bytes, item.mtime, zone,
+                 kDirectoryFlag | hidden, id.data(), id.size());
+    } else {
+      const File& file = plan.files[item.file];
+      writer.Add(file.size == 0 ? 0 : base + file.sector, static_cast<uint32_t>(file.size),
+                 item.mtime, zone, hidden, id.data(), id.size());
+    }
   }
 }
 

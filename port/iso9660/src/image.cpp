@@ -13,33 +13,38 @@ class ImageBuilder {
   static std::shared_ptr<const Image> Build(const Tree& tree,
                                             const ImageOptions& options,
                                             Status* status) {
-    plan::Plan plan;
-    *status = plan::MakePlan(tree, options, &plan);
+    auto plan = std::make_unique<plan::Plan>();
+    *status = plan::MakePlan(tree, options, plan.get());
     if (!status->ok()) return nullptr;
     std::shared_ptr<Image> image(new Image());
-    image->sector_count_ = plan.total_sectors;
-    image->metadata_.assign(size_t{plan.metadata_sectors} * kSectorSize, '\0');
-    auto* out = reinterpret_cast<uint8_t*>(&image->metadata_[0]);
-    plan::WriteDescriptors(plan, options, out);
-    plan::WriteDirectories(plan, options, out);
-    if (plan.standalone_boot) {
-      image->extents_.push_back(FileExtent{uint64_t{plan.boot_sector} * kSectorSize,
-                                           plan.boot_size, plan.standalone_boot});
+    image->sector_count_ = plan->total_sectors;
+    image->head_.assign(size_t{plan::HeadSectors(*plan)} * kSectorSize, '\0');
+    auto* out = reinterpret_cast<uint8_t*>(&image->head_[0]);
+    plan::WriteDescriptors(*plan, options, out);
+    plan::WritePathTables(*plan, out);
+    if (plan->standalone_boot) {
+      image->extents_.push_back(FileExtent{uint64_t{plan->boot_sector} * kSectorSize,
+                                           plan->boot_size, plan->standalone_boot});
+      plan->standalone_boot.reset();
     }
     // Empty files have no extent: a tree of many of them would otherwise
     // reserve 32 bytes a file for nothing.
     const size_t with_data = static_cast<size_t>(std::count_if(
-        plan.files.begin(), plan.files.end(), [](const plan::File& f) { return f.size != 0; }));
+        plan->files.begin(), plan->files.end(), [](const plan::File& f) { return f.size != 0; }));
     image->extents_.reserve(image->extents_.size() + with_data);
-    for (const plan::File& file : plan.files) {
+    for (size_t i = 0; i < plan->files.size(); ++i) {
+      const plan::File& file = plan->files[i];
       if (file.size == 0) continue;
-      image->extents_.push_back(
-          FileExtent{uint64_t{file.sector} * kSectorSize, file.size, file.node->source()});
+      image->extents_.push_back(FileExtent{uint64_t{file.sector} * kSectorSize, file.size,
+                                           plan->file_nodes[i]->source()});
     }
+    // The image outlives the tree: no pointer into it may stay.
+    std::vector<const Node*>().swap(plan->file_nodes);
     std::sort(image->extents_.begin(), image->extents_.end(),
               [](const FileExtent& a, const FileExtent& b) {
                 return a.first_byte < b.first_byte;
               });
+    image->plan_ = std::move(plan);
     return image;
   }
 };
@@ -48,6 +53,47 @@ std::shared_ptr<const Image> Image::Create(const Tree& tree,
                                            const ImageOptions& options,
                                            Status* status) {
   return ImageBuilder::Build(tree, options, status);
+}
+
+Image::~Image() = default;
+
+uint64_t Image::metadata_bytes() const {
+  return uint64_t{plan_->metadata_sectors} * kSectorSize;
+}
+
+void Image::ReadMetadata(uint64_t offset, uint8_t* out, size_t length,
+                         DirectoryScratch* scratch) const {
+  if (offset < head_.size()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(length, head_.size() - offset));
+    memcpy(out, head_.data() + offset, n);
+    out += n;
+    offset += n;
+    length -= n;
+  }
+  auto holds = [scratch](uint64_t at) {
+    return at >= scratch->first_byte && at < scratch->first_byte + scratch->bytes.size();
+  };
+  while (length > 0) {
+    if (!holds(offset)) {
+      const plan::DirectoryExtent extent =
+          plan::DirectoryAt(*plan_, static_cast<uint32_t>(offset / kSectorSize));
+      scratch->first_byte = uint64_t{extent.sector} * kSectorSize;
+      scratch->bytes.assign(extent.bytes, 0);
+      plan::WriteDirectory(*plan_, extent, scratch->bytes.data());
+      // The directories follow one another without a gap; were that ever
+      // broken, zeros beat a read that never ends.
+      if (!holds(offset)) {
+        memset(out, 0, length);
+        return;
+      }
+    }
+    const uint64_t have_end = scratch->first_byte + scratch->bytes.size();
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(length, have_end - offset));
+    memcpy(out, scratch->bytes.data() + (offset - scratch->first_byte), n);
+    out += n;
+    offset += n;
+    length -= n;
+  }
 }
 
 ImageStream::ImageStream(std::shared_ptr<const Image> image)
@@ -64,11 +110,10 @@ Status ImageStream::Read(uint64_t offset, void* buffer, size_t length) {
                   "read beyond the end of the image");
   }
   auto* out = static_cast<uint8_t*>(buffer);
-  const std::string& meta = image_->metadata();
-  if (offset < meta.size()) {
-    const size_t n = static_cast<size_t>(
-        std::min<uint64_t>(length, meta.size() - offset));
-    memcpy(out, meta.data() + offset, n);
+  const uint64_t meta = image_->metadata_bytes();
+  if (offset < meta) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(length, meta - offset));
+    image_->ReadMetadata(offset, out, n, &scratch_);
     out += n;
     offset += n;
     length -= n;

@@ -127,7 +127,8 @@ Status WriteImageFile(const Image& image, const std::string& path,
   const uint64_t block_bytes = uint64_t{block_sectors} * kSectorSize;
   const uint64_t total_bytes = image.size_bytes();
   const uint64_t total_sectors = image.sector_count();
-  const std::string& meta = image.metadata();
+  const uint64_t meta = image.metadata_bytes();
+  DirectoryScratch scratch;
   const std::vector<FileExtent>& extents = image.extents();
   std::vector<uint8_t> buffer(static_cast<size_t>(block_bytes));
   size_t next_extent = 0;
@@ -155,10 +156,9 @@ Status WriteImageFile(const Image& image, const std::string& path,
              static_cast<size_t>(to - cursor));
       cursor = to;
     };
-    if (cursor < meta.size()) {
-      const uint64_t to = std::min<uint64_t>(end, meta.size());
-      memcpy(buffer.data(), meta.data() + cursor,
-             static_cast<size_t>(to - cursor));
+    if (cursor < meta) {
+      const uint64_t to = std::min<uint64_t>(end, meta);
+      image.ReadMetadata(cursor, buffer.data(), static_cast<size_t>(to - cursor), &scratch);
       cursor = to;
     }
     while (cursor < end) {
@@ -212,7 +212,7 @@ Status WriteImageFile(const Image& image, const std::string& path,
     // A block of zeros is left as a hole in a regular file.
     bool all_zero = false;
     if (target.regular() && pending == block && cursor == end &&
-        block >= meta.size()) {
+        block >= meta) {
       const uint8_t* b = buffer.data();
       const size_t n = static_cast<size_t>(end - block);
       all_zero = b[0] == 0 && memcmp(b, b + 1, n - 1) == 0;

@@ -2,7 +2,6 @@
 // order, then a sector for everything.
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 #include "iso9660/names.h"
 #include "layout_plan.h"
@@ -23,11 +22,11 @@ void PackNames(const std::vector<Text>& names, Text* blob, Place place) {
   }
 }
 
-void NameItems(const ImageOptions& options, bool joliet, Dir* dir) {
+void NameItems(const ImageOptions& options, bool joliet, const Node& folder, Dir* dir) {
   std::vector<FolderEntryName> entries;
   entries.reserve(dir->items.size());
-  for (const Item& item : dir->items) {
-    entries.push_back({item.node->name(), item.node->is_directory()});
+  for (const auto& child : folder.children()) {
+    entries.push_back({child->name(), child->is_directory()});
   }
   const std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
   PackNames(iso, &dir->iso_names, [dir](size_t i, uint32_t at, uint16_t length) {
@@ -124,25 +123,36 @@ Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
   const uint64_t file_limit =
       std::min<uint64_t>(options.max_file_size, 0xFFFFFFFFull + 1);
 
+  plan->creation_time = options.creation_time;
+  plan->gmt_offset_minutes = options.gmt_offset_minutes;
+  const Node* boot_node = nullptr;
+  if (options.boot.enabled && !options.boot.tree_path.empty()) {
+    boot_node = tree.Lookup(options.boot.tree_path);
+  }
+
   // Gather both kinds of entries, directory by directory.
-  std::unordered_map<const Node*, int> file_of;
+  std::vector<const Node*> dir_nodes{tree.root()};
   plan->dirs.push_back(Dir());
-  plan->dirs[0].node = tree.root();
+  plan->dirs[0].mtime = tree.root()->mtime();
+  plan->dirs[0].hidden = tree.root()->hidden();
   for (size_t d = 0; d < plan->dirs.size(); ++d) {
-    const Node* node = plan->dirs[d].node;
+    const Node* node = dir_nodes[d];
     std::vector<Item> items;
     items.reserve(node->children().size());
     for (const auto& child : node->children()) {
       Item item;
-      item.node = child.get();
+      item.mtime = child->mtime();
+      item.hidden = child->hidden();
       if (child->is_directory()) {
         if (plan->dirs.size() >= 65535) {
           return Status(StatusCode::kTooLarge,
                         "more than 65,535 directories in one image");
         }
         item.dir = static_cast<int>(plan->dirs.size());
+        dir_nodes.push_back(child.get());
         plan->dirs.push_back(Dir());
-        plan->dirs.back().node = child.get();
+        plan->dirs.back().mtime = child->mtime();
+        plan->dirs.back().hidden = child->hidden();
         plan->dirs.back().parent = static_cast<int>(d);
         plan->dirs.back().item_in_parent = static_cast<int>(items.size());
       } else {
@@ -152,13 +162,14 @@ Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
                             std::to_string(child->size()) + " bytes)");
         }
         item.file = static_cast<int>(plan->files.size());
-        file_of[child.get()] = item.file;
-        plan->files.push_back(File{child.get(), child->size(), 0});
+        if (child.get() == boot_node) plan->boot_file = item.file;
+        plan->files.push_back(File{child->size(), 0});
+        plan->file_nodes.push_back(child.get());
       }
       items.push_back(std::move(item));
     }
     plan->dirs[d].items = std::move(items);
-    NameItems(options, plan->joliet, &plan->dirs[d]);
+    NameItems(options, plan->joliet, *node, &plan->dirs[d]);
   }
   plan->iso_path_order = PathOrder(*plan, false);
   for (size_t i = 0; i < plan->iso_path_order.size(); ++i) {
@@ -175,13 +186,11 @@ Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
   if (plan->boot) {
     const BootOptions& boot = options.boot;
     if (!boot.tree_path.empty()) {
-      const Node* node = tree.Lookup(boot.tree_path);
-      if (node == nullptr || node->is_directory()) {
+      if (boot_node == nullptr || boot_node->is_directory()) {
         return Status(StatusCode::kInvalidArgument,
                       "boot image " + boot.tree_path + " is not a file of the tree");
       }
-      plan->boot_file = file_of[node];
-      plan->boot_size = node->size();
+      plan->boot_size = boot_node->size();
     } else if (boot.image) {
       plan->standalone_boot = boot.image;
       plan->boot_size = boot.image->size();

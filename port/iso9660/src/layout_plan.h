@@ -1,6 +1,8 @@
 // The layout step's result before any byte exists: every directory and
 // file of both trees with its on-disc name and its sector. Shared by the
-// planner and the per-format writers of the metadata. Internal.
+// planner and the per-format writers of the metadata. The image keeps it
+// and writes a directory's records only when its sectors are read, so it
+// holds no pointer into the caller's tree. Internal.
 #ifndef ZARAZOD_PORT_ISO9660_SRC_LAYOUT_PLAN_H_
 #define ZARAZOD_PORT_ISO9660_SRC_LAYOUT_PLAN_H_
 
@@ -25,7 +27,8 @@ namespace plan {
 // (IsoNameOf, JolietNameOf): two strings of their own per entry would make the
 // plan of a 200,000-file image some 16 MB larger.
 struct Item {
-  const Node* node = nullptr;
+  Timestamp mtime;  // dates the entry's record
+  bool hidden = false;
   int dir = -1;   // index into Plan::dirs for a directory
   int file = -1;  // index into Plan::files for a file
   uint32_t iso_at = 0, joliet_at = 0;  // offsets into Dir::iso_names, joliet_names
@@ -33,7 +36,8 @@ struct Item {
 };
 
 struct Dir {
-  const Node* node = nullptr;
+  Timestamp mtime;
+  bool hidden = false;
   int parent = 0;  // the root is its own parent
   int item_in_parent = -1;  // its Item in the parent's items
   std::vector<Item> items;
@@ -47,7 +51,6 @@ struct Dir {
 };
 
 struct File {
-  const Node* node = nullptr;  // its source stays with the tree
   uint64_t size = 0;
   uint32_t sector = 0;  // 0 for an empty file
 };
@@ -55,6 +58,9 @@ struct File {
 struct Plan {
   std::vector<Dir> dirs;  // dirs[0] is the root
   std::vector<File> files;
+  // The tree's node of each file, in the order of `files`: only while the
+  // image is made (its extents take the sources), then emptied.
+  std::vector<const Node*> file_nodes;
   std::vector<int> iso_path_order;     // dirs in path-table order
   std::vector<int> joliet_path_order;
   bool joliet = false;
@@ -73,6 +79,9 @@ struct Plan {
   std::shared_ptr<DataSource> standalone_boot;  // not a file of the tree
   uint32_t total_sectors = 0;
   uint32_t first_sector = 0;  // added to every recorded location
+  // What the directory records need of the options.
+  Timestamp creation_time;
+  int gmt_offset_minutes = 0;
 };
 
 // Record sizes, shared by the sizing and the writing of directories.
@@ -112,12 +121,26 @@ size_t JolietIdentifierBytes(const Plan& plan, const Item& item);
 // Assigns names and sectors. Fails as Image::Create documents.
 Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan);
 
-// Fills the metadata sectors [0, plan.metadata_sectors) of `out`, which
-// holds that many zeroed sectors.
+// Fills the descriptor sectors and the boot catalog of `out`, which holds
+// HeadSectors(plan) zeroed sectors.
 void WriteDescriptors(const Plan& plan, const ImageOptions& options,
                       uint8_t* out);
-void WriteDirectories(const Plan& plan, const ImageOptions& options,
-                      uint8_t* out);
+// The path tables of both trees, at their sectors of `out`.
+void WritePathTables(const Plan& plan, uint8_t* out);
+// The sectors before the first directory: descriptors, path tables, boot
+// catalog.
+inline uint32_t HeadSectors(const Plan& plan) { return plan.dirs[0].iso_sector; }
+// Where the directory holding image sector `sector` (one of the directory
+// sectors, [HeadSectors, metadata_sectors)) begins, and its bytes.
+struct DirectoryExtent {
+  int dir = 0;
+  bool joliet = false;
+  uint32_t sector = 0;
+  uint32_t bytes = 0;
+};
+DirectoryExtent DirectoryAt(const Plan& plan, uint32_t sector);
+// Fills `out`, the directory's zeroed extent, with its records.
+void WriteDirectory(const Plan& plan, const DirectoryExtent& extent, uint8_t* out);
 
 }  // namespace plan
 }  // namespace iso9660

@@ -122,11 +122,15 @@ BOOL CDFSBuildImageFile(const wchar_t* target, const DirectoryTree* tree,
   if (path_error != ERROR_SUCCESS) kit::Raise(KIT_E_TARGET_OPEN, path_error);
 
   const iso9660::ImageOptions options = EngineOptions(*settings, firstSector);
-  iso9660::Tree engine_tree;
-  kit::BuildEngineTree(*tree, &engine_tree);
   iso9660::Status status;
-  std::shared_ptr<const iso9660::Image> image =
-      iso9660::Image::Create(engine_tree, options, &status);
+  std::shared_ptr<const iso9660::Image> image;
+  {
+    // The image keeps what it needs of the engine's tree, which then goes
+    // before the writing starts: some 120 bytes a file less while it runs.
+    iso9660::Tree engine_tree;
+    kit::BuildEngineTree(*tree, &engine_tree);
+    image = iso9660::Image::Create(engine_tree, options, &status);
+  }
   if (!image) RaiseFor(status, 0);
 
   kit::sys::SourceInfo existing;

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "iso9660/image.h"
+#include "iso9660/image_file_writer.h"
 #include "iso_fixture.h"
 #include "test_support.h"
 
@@ -133,6 +134,70 @@ TEST(ImageStreamTest, SourceGrowingDuringTheReadFails) {
   zztest::WriteFileBytes(path, isotest::Pattern(20000, 2));
   EXPECT_EQ(stream.Read(start + 4000, &part[0], 6000).code(),
             iso9660::StatusCode::kSourceChanged);
+}
+
+// Directory records are written when their sectors are read, from what the
+// image kept of the tree: after the tree is gone, a stream reading pieces
+// that cross directories, and the image file written a few sectors a block,
+// must both give the bytes a reader finds the whole tree in.
+TEST(ImageStreamTest, DirectoriesReadInPiecesOutliveTheTree) {
+  zztest::TempDir dir;
+  std::shared_ptr<const iso9660::Image> image;
+  {
+    iso9660::Tree tree;
+    tree.root()->set_mtime(isotest::At(1600000000));
+    // A folder of records over several sectors in both trees, small ones
+    // around it, a hidden file and folder.
+    iso9660::Node* many = tree.root()->AddDirectory("many", isotest::At(1500000000));
+    for (int i = 0; i < 150; ++i) {
+      isotest::AddBytes(many, "a rather long file name number " + std::to_string(i) + ".txt",
+                        std::to_string(i));
+    }
+    for (int d = 0; d < 5; ++d) {
+      iso9660::Node* sub =
+          tree.root()->AddDirectory("sub" + std::to_string(d), isotest::At(1400000000 + d));
+      isotest::AddBytes(sub, "x.bin", isotest::Pattern(3000 + d, d));
+    }
+    isotest::AddBytes(tree.root(), "hidden.txt", "h")->set_hidden(true);
+    tree.root()->AddDirectory("secret", isotest::At(1300000000))->set_hidden(true);
+    image = isotest::Layout(tree, isotest::BuilderOptions());
+  }
+  ASSERT_GT(image->metadata_bytes(), 20u * 2048);
+  const std::string whole = isotest::AllBytes(image);
+
+  iso9660::ImageStream stream(image);
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 300; ++i) {
+    // Mostly inside the metadata, where the directories lie.
+    const uint64_t offset = random() % (image->metadata_bytes() + 4096);
+    const size_t length = static_cast<size_t>(random() % 7000) + 1;
+    std::string part(length, '\x55');
+    ASSERT_TRUE(stream.Read(offset, &part[0], length).ok());
+    ASSERT_EQ(part, whole.substr(offset, length)) << offset << "+" << length;
+  }
+  iso9660::WriteFileOptions options;
+  options.block_sectors = 3;
+  ASSERT_TRUE(iso9660::WriteImageFile(*image, dir.File("out.iso"), options).ok());
+  EXPECT_TRUE(zztest::ReadFileBytes(dir.File("out.iso")) == whole);
+
+  for (bool joliet : {true, false}) {
+    SCOPED_TRACE(joliet);
+    auto reader = isotest::ReaderOf(whole, joliet);
+    EXPECT_EQ(isotest::Names(reader.get(), "/many").size(), 150u);
+    iso9660::Entry e;
+    ASSERT_TRUE(reader->Lookup("/many", true, &e).ok());
+    EXPECT_EQ(e.mtime.unix_seconds, 1500000000);
+    ASSERT_TRUE(reader->Lookup("/sub3", true, &e).ok());
+    EXPECT_EQ(e.mtime.unix_seconds, 1400000003);
+    ASSERT_TRUE(reader->Lookup("/secret", true, &e).ok());
+    EXPECT_TRUE(e.hidden);
+    ASSERT_TRUE(reader->Lookup("/hidden.txt", true, &e).ok());
+    EXPECT_TRUE(e.hidden);
+    EXPECT_EQ(isotest::FileBytes(reader.get(), "/sub4/x.bin"), isotest::Pattern(3004, 4));
+  }
+  auto reader = isotest::ReaderOf(whole);
+  EXPECT_EQ(isotest::FileBytes(reader.get(), "/many/a rather long file name number 149.txt"),
+            "149");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// A laid-out image: every sector assigned, the total size known, and the
-// directory structures of both trees built in memory. File data stays in
-// its sources until ImageStream or WriteImageFile asks for it.
+// A laid-out image: every sector assigned and the total size known. File
+// data stays in its sources, and each directory's records are written only
+// when its sectors are read (ImageStream, WriteImageFile): an image of many
+// files would otherwise hold every record in memory while it is burned.
 //
 // Sector map, in order: system area (0-15, zeros), primary descriptor (16),
 // El Torito boot record, Joliet supplementary descriptor, terminator; the
@@ -26,6 +27,17 @@
 
 namespace iso9660 {
 
+namespace plan {
+struct Plan;
+}
+
+// The last directory a reader had written, so that reading a directory a
+// block at a time writes its records once.
+struct DirectoryScratch {
+  uint64_t first_byte = 0;
+  std::vector<uint8_t> bytes;
+};
+
 // One file's data in the image.
 struct FileExtent {
   uint64_t first_byte = 0;  // offset in the image (its sector 0 at 0)
@@ -47,13 +59,17 @@ class Image final {
                                              Status* status);
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
+  ~Image();
 
   uint64_t size_bytes() const { return uint64_t{sector_count_} * kSectorSize; }
   uint32_t sector_count() const { return sector_count_; }
   // The metadata sectors (descriptors, path tables, catalog, directories)
-  // are bytes [0, metadata_bytes()) of the image, held in memory.
-  uint64_t metadata_bytes() const { return metadata_.size(); }
-  const std::string& metadata() const { return metadata_; }
+  // are bytes [0, metadata_bytes()) of the image.
+  uint64_t metadata_bytes() const;
+  // Fills `out` with metadata bytes [offset, offset + length), which lie
+  // below metadata_bytes(). `scratch` is the caller's own (one per thread).
+  void ReadMetadata(uint64_t offset, uint8_t* out, size_t length,
+                    DirectoryScratch* scratch) const;
   // File data extents, ascending, not overlapping, all after the metadata.
   const std::vector<FileExtent>& extents() const { return extents_; }
 
@@ -62,7 +78,8 @@ class Image final {
   Image() = default;
 
   uint32_t sector_count_ = 0;
-  std::string metadata_;
+  std::string head_;  // the sectors before the first directory
+  std::unique_ptr<const plan::Plan> plan_;
   std::vector<FileExtent> extents_;
 };
 
@@ -94,6 +111,7 @@ class ImageStream final {
  private:
   std::shared_ptr<const Image> image_;
   DataSource* open_source_ = nullptr;  // released when the reads move on
+  DirectoryScratch scratch_;
 };
 
 }  // namespace iso9660
