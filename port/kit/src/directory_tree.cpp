@@ -222,6 +222,10 @@ DirectoryTree* TreeOf(const std::string& posix, const kit::sys::SourceInfo& st,
     if (!iso9660::IsIncluded(st.kind)) {
       scanner.Skip(posix, kit::SkipReasonOf(st.kind), st.error);
     } else if (is_dir) {
+      // The folder's contents go into its own place on the disc, which is
+      // that folder again: it keeps the folder's time, not the time of the
+      // build. (The root keeps the volume's.)
+      if (at != &tree->root()) at->last_write = st.last_write;
       scanner.ScanFolder(posix, st, at);
     } else if ((unreadable = kit::sys::CheckReadable(posix)) != ERROR_SUCCESS) {
       scanner.Skip(posix, DT_SKIP_UNREADABLE, unreadable);

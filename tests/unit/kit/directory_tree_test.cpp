@@ -1,6 +1,7 @@
 // DirectoryTree from source/destination pairs, and merging.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +121,27 @@ TEST_F(DirectoryTreeTest, EntriesCarrySizeTimeAndSource) {
   EXPECT_EQ(c->SourcePath(), dir_.File("src/sub/c.txt"));
   EXPECT_NE(c->last_write.dwHighDateTime, 0u);
   EXPECT_EQ(tree->CountEntries(), 3u);
+  DestroyDirectoryTree(tree);
+}
+
+// A folder's contents go into its own place on the disc: that folder keeps
+// the source folder's time; the folders above it are made for the burn.
+TEST_F(DirectoryTreeTest, AFoldersOwnPlaceKeepsItsTime) {
+  const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001-09-09
+  ASSERT_EQ(0, utimensat(AT_FDCWD, dir_.File("src/sub").c_str(), times, 0));
+  DirectoryTree* tree = FromSource("src/sub", L"\\Backup\\Sub", DT_RECURSE);
+  ASSERT_NE(tree, nullptr);
+  const DirectoryTreeEntry* backup = tree->root().Find(L"Backup");
+  ASSERT_NE(backup, nullptr);
+  const DirectoryTreeEntry* sub = backup->Find(L"Sub");
+  ASSERT_NE(sub, nullptr);
+  // FILETIME counts 100 ns from 1601.
+  const uint64_t source_ticks = (1000000000ull + 11644473600ull) * 10000000ull;
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  EXPECT_EQ(source_ticks, ticks(sub->last_write));
+  EXPECT_NE(source_ticks, ticks(backup->last_write));
   DestroyDirectoryTree(tree);
 }
 
