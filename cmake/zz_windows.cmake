@@ -130,6 +130,18 @@ if(ZARAZOD_BUILD_TESTS)
     add_test(NAME windows.scenario_test COMMAND windows_scenario_test)
   endif()
 
+  # A test that reads an image a Windows test left (the fixture that makes
+  # it) with the build host's xorriso, when the host has one.
+  find_program(ZZ_XORRISO xorriso NO_CMAKE_FIND_ROOT_PATH)
+  function(zz_read_back_with_xorriso name image fixture)
+    if(ZZ_XORRISO)
+      add_test(NAME ${name}
+               COMMAND ${CMAKE_COMMAND} -DXORRISO=${ZZ_XORRISO} -DIMAGE=${image}
+                       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_image_with_xorriso.cmake)
+      set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture})
+    endif()
+  endfunction()
+
   # The image engine on Windows file calls; the image it leaves is read
   # back by xorriso on the build host when that is there.
   add_executable(windows_image_file_test ${PROJECT_SOURCE_DIR}/tests/windows/image_file_test.cpp)
@@ -141,14 +153,8 @@ if(ZARAZOD_BUILD_TESTS)
   if(CMAKE_CROSSCOMPILING)
     set_tests_properties(windows.image_file_test PROPERTIES ENVIRONMENT
       "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
-    find_program(ZZ_XORRISO xorriso NO_CMAKE_FIND_ROOT_PATH)
-    if(ZZ_XORRISO)
-      add_test(NAME windows.image_file_read_by_xorriso
-               COMMAND ${CMAKE_COMMAND} -DXORRISO=${ZZ_XORRISO} -DIMAGE=${ZZ_WINDOWS_IMAGE}
-                       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_image_with_xorriso.cmake)
-      set_tests_properties(windows.image_file_read_by_xorriso PROPERTIES
-        FIXTURES_REQUIRED windows_image)
-    endif()
+    zz_read_back_with_xorriso(windows.image_file_read_by_xorriso ${ZZ_WINDOWS_IMAGE}
+                              windows_image)
   endif()
 
   # The kit on Windows file calls, and its image read back the same way.
@@ -166,13 +172,8 @@ if(ZARAZOD_BUILD_TESTS)
   if(CMAKE_CROSSCOMPILING)
     set_tests_properties(windows.kit_test PROPERTIES ENVIRONMENT
       "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
-    if(ZZ_XORRISO)
-      add_test(NAME windows.kit_image_read_by_xorriso
-               COMMAND ${CMAKE_COMMAND} -DXORRISO=${ZZ_XORRISO} -DIMAGE=${ZZ_WINDOWS_KIT_IMAGE}
-                       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_image_with_xorriso.cmake)
-      set_tests_properties(windows.kit_image_read_by_xorriso PROPERTIES
-        FIXTURES_REQUIRED windows_kit_image)
-    endif()
+    zz_read_back_with_xorriso(windows.kit_image_read_by_xorriso ${ZZ_WINDOWS_KIT_IMAGE}
+                              windows_kit_image)
   endif()
 
   # The walk rules over links, on a folder the build host makes: wine

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tool_environment.h"
 
 extern char** environ;
 
@@ -53,16 +54,7 @@ class SharedDriveTest : public ::testing::Test {
 
   // The environment of a run: the drives file (when given) and the clock.
   std::vector<std::string> Environment(const std::string& drives_ini, bool virtual_clock) const {
-    std::vector<std::string> env = {"TMPDIR=" + dir_.path(),
-                                    "XDG_STATE_HOME=" + dir_.File("state")};
-    env.push_back(virtual_clock ? "ZARAZOD_CLOCK=virtual:2024-01-05T09:30:12" : "ZARAZOD_CLOCK=");
-    if (drives_ini.empty()) {
-      env.push_back("ZARAZOD_DRIVES=");
-    } else {
-      WriteFileBytes(dir_.File("drives.ini"), drives_ini);
-      env.push_back("ZARAZOD_DRIVES=" + dir_.File("drives.ini"));
-    }
-    return env;
+    return ToolEnvironment(dir_, "drives.ini", drives_ini, virtual_clock);
   }
 
   ProcessResult Run(const std::vector<std::string>& args, const std::string& drives_ini = "") {

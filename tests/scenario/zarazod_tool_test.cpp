@@ -20,6 +20,7 @@
 #include <zarazod/qvposixpath.h>
 
 #include "test_support.h"
+#include "tool_environment.h"
 
 extern char** environ;
 
@@ -65,16 +66,7 @@ class ToolTest : public ::testing::Test {
   }
 
   std::vector<std::string> Environment(const std::string& drives_ini, bool virtual_clock) {
-    std::vector<std::string> env = {"TMPDIR=" + dir_.path(),
-                                    "XDG_STATE_HOME=" + dir_.File("state")};
-    env.push_back(virtual_clock ? "ZARAZOD_CLOCK=virtual:2024-01-05T09:30:12" : "ZARAZOD_CLOCK=");
-    if (drives_ini.empty()) {
-      env.push_back("ZARAZOD_DRIVES=");
-    } else {
-      WriteFileBytes(dir_.File("machine.ini"), drives_ini);
-      env.push_back("ZARAZOD_DRIVES=" + dir_.File("machine.ini"));
-    }
-    return env;
+    return ToolEnvironment(dir_, "machine.ini", drives_ini, virtual_clock);
   }
 
   // src/: a folder with a nested one, a name outside ASCII, mixed case and
