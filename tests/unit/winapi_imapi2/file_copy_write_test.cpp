@@ -365,6 +365,20 @@ TEST_F(FileCopyWriteTest, AWholeImageFileIsTakenOverNotCopied) {
   EXPECT_EQ(rewritten.hr, S_OK);
   EXPECT_EQ(rewritten.image, replacement);
   EXPECT_EQ(zztest::ReadFileBytes(dir_.File("image.bin")), bytes);
+
+  // A blank medium whose image file already exists (empty) is replaced by
+  // the taken file, and no second name is left behind.
+  optical::DriveDescription present = NewDvd();
+  zztest::WriteFileBytes(present.image, "");
+  ComPtr<IStream> again = OpenFile("image.bin");
+  RelayStream whole_again(again.Get(), true);
+  EXPECT_EQ(Burn(present, &whole_again).hr, S_OK);
+  again = nullptr;
+  EXPECT_EQ(StatOf(present.image).st_ino, StatOf(dir_.File("image.bin")).st_ino);
+  EXPECT_EQ(zztest::ReadFileBytes(present.image), bytes);
+  for (const std::string& name : zztest::ListDir(dir_.path())) {
+    EXPECT_EQ(name.find(".take"), std::string::npos) << name;
+  }
 }
 
 // An image laid out over files, as an on-the-fly burn writes it: the

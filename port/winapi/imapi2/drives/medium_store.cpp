@@ -50,6 +50,24 @@ bool ParseStateWord(const std::string& word, MediumState* state) {
   return true;
 }
 
+// Puts `from` in the place of `to`, at once. A rename over an existing file
+// makes ext4 (auto_da_alloc) write the renamed file's data out first: for
+// an image of a few GiB, most of a second. Exchanging the two names and
+// then removing the old image does not, and is no less atomic. A crash in
+// between leaves the old image under `from`, which the next write removes.
+int ReplaceByName(const std::string& from, const std::string& to) {
+#if defined(RENAME_EXCHANGE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  // ENOENT: nothing to replace, so a plain rename costs nothing either;
+  // EINVAL or ENOSYS: a file system or kernel without the exchange.
+  if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+  return ::rename(from.c_str(), to.c_str());
+}
+
 uint64_t SectorsOf(uint64_t bytes) {
   return (bytes + kSectorSize - 1) / kSectorSize;
 }
@@ -482,7 +500,7 @@ class FileStore final : public MediumStore {
       error = CopyAny(shared, 0, own, 0, static_cast<uint64_t>(st.st_size));
     }
     if (shared >= 0) ::close(shared);
-    if (error == ERROR_SUCCESS && ::rename(name.c_str(), image_.c_str()) != 0) {
+    if (error == ERROR_SUCCESS && ReplaceByName(name, image_) != 0) {
       error = Win32FromErrno(errno);
     }
     if (error != ERROR_SUCCESS) {
@@ -532,7 +550,7 @@ class FileStore final : public MediumStore {
       return ERROR_SUCCESS;
     }
     if (appended_ == taken_size_ && failure_ == ERROR_SUCCESS &&
-        ::rename(taken_path_.c_str(), image_.c_str()) == 0) {
+        ReplaceByName(taken_path_, image_) == 0) {
       taken_path_.clear();
       ForgetReader();
       return ERROR_SUCCESS;
