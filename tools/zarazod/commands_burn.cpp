@@ -191,8 +191,10 @@ int RunBurn(Context& context) {
   if (options.dry_run) return DryRun(context, plan, writer, &medium, drive);
   int refused = kExitOk;
   if (!mkiso && !MayOverwrite(context, medium, drive, &refused)) return refused;
-  const DryRunTally tally = MeasurePlan(plan);
-  context.printer.SetWriteBytes(tally.sectors * 2048);
+  // Through an image the build tells the image's size before the write
+  // begins; only on the fly must the sources be measured for it, at the cost
+  // of one more walk over them.
+  if (options.on_the_fly) context.printer.SetWriteBytes(MeasurePlan(plan).sectors * 2048);
 
   hr = writer->Burn(plan.burn_sources, plan.burn_destinations,
                     boot.empty() ? L"" : boot.c_str(), volume.c_str());

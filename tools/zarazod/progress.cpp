@@ -212,6 +212,8 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
         Enter(Phase::kBuilding);
         Line("building the image");
       } else if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
+        // The image's sectors are what its write then carries.
+        if (info.nTotal > 0) write_bytes_ = static_cast<long long>(info.nTotal) * 2048;
         if (terminal) {
           Bar("building", info.nCurrent, info.nTotal,
               std::to_string(static_cast<long long>(info.nCurrent)) + "/" +
