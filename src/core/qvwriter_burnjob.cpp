@@ -89,6 +89,7 @@ HRESULT CQVWriter::DoBuildISOImage(const PathList& sources,
     return E_INVALIDARG;
   }
 
+  KeepCheckedTree keep;
   const HRESULT checked = CheckBurnSources(this, sources, destinations);
   if (FAILED(checked)) return checked;
 

@@ -8,6 +8,8 @@
 
 #include <zarazod/qvwriter.h>
 
+#include "iso/qvsourcesurvey.h"
+
 namespace qvlib {
 
 // Walks the sources as either burn method will: every name the disc
@@ -24,6 +26,11 @@ HRESULT CheckBurnSources(CQVWriter* writer, const CQVWriter::PathList& sources,
 
 // While it lives, the thread's burn for `writer` counts as checked, so the
 // steps it goes through do not walk the sources again.
+// Opened before CheckBurnSources by a burn that builds an image, and kept
+// until the build ends: the build then takes the tree the check walked
+// instead of walking the sources again.
+using KeepCheckedTree = qviso::KeepSurveyedTree;
+
 class CheckedSourcesScope {
  public:
   explicit CheckedSourcesScope(const CQVWriter* writer);

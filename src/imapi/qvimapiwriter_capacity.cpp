@@ -3,6 +3,8 @@
 #include <imapi2.h>
 #include <objbase.h>
 
+#include <optional>
+
 #include "core/qvwriter_sources.h"
 #include "imapi/qvimapiwriter.h"
 
@@ -35,6 +37,8 @@ LONG CQVIMAPIWriter::FreeSectorsOnMedium() {
 HRESULT CQVIMAPIWriter::DoBurn(const PathList& sources, const PathList& destinations,
                                const wchar_t* bootImage, const wchar_t* volumeName) {
   if (sources.size() != destinations.size()) return E_INVALIDARG;
+  std::optional<KeepCheckedTree> keep;
+  if (m_nBurnMethod != 1) keep.emplace();
   // Without a known free space (a drive that cannot tell) the write itself
   // decides whether the image fits, as before.
   const HRESULT checked = CheckBurnSources(this, sources, destinations, FreeSectorsOnMedium());

@@ -43,13 +43,45 @@ std::wstring Formatted(const wchar_t* format, const std::wstring& a, const std::
   return text.str();
 }
 
+// What a KeepSurveyedTree scope holds on its thread.
+struct SurveyedTree {
+  std::vector<std::wstring> sources;
+  std::vector<std::wstring> destinations;
+  std::unique_ptr<DirectoryTree> tree;
+};
+thread_local int t_keep_depth = 0;
+thread_local SurveyedTree* t_kept = nullptr;
+
+void DropKept() {
+  delete t_kept;
+  t_kept = nullptr;
+}
+
 }  // namespace
+
+KeepSurveyedTree::KeepSurveyedTree() { ++t_keep_depth; }
+
+KeepSurveyedTree::~KeepSurveyedTree() {
+  if (--t_keep_depth == 0) DropKept();
+}
+
+DirectoryTree* TakeSurveyedTree(const std::vector<std::wstring>& sources,
+                                const std::vector<std::wstring>& destinations) {
+  if (t_kept == nullptr || t_kept->sources != sources ||
+      t_kept->destinations != destinations) {
+    return nullptr;
+  }
+  DirectoryTree* tree = t_kept->tree.release();
+  DropKept();
+  return tree;
+}
 
 HRESULT SurveySources(const std::vector<std::wstring>& sources,
                       const std::vector<std::wstring>& destinations, QVSourceSurvey* survey) {
   *survey = QVSourceSurvey();
   if (sources.size() != destinations.size()) return E_INVALIDARG;
-  DirectoryTree tree;
+  auto walked = std::make_unique<DirectoryTree>();
+  DirectoryTree& tree = *walked;
   for (size_t i = 0; i < sources.size(); ++i) {
     std::unique_ptr<DirectoryTree> one(DirectoryTreeFromPathSpec(
         sources[i].c_str(), destinations[i].c_str(), WalkFlags(sources[i])));
@@ -88,6 +120,13 @@ HRESULT SurveySources(const std::vector<std::wstring>& sources,
   survey->fileSectors = report.file_sectors;
   survey->largestFile = report.largest_file;
   survey->largestSource = report.largest_source;
+  if (t_keep_depth > 0) {
+    DropKept();
+    // Unreadable sources fail the burn before any build; nothing to keep.
+    if (survey->unreadable.empty()) {
+      t_kept = new SurveyedTree{sources, destinations, std::move(walked)};
+    }
+  }
   return S_OK;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class DirectoryTree;
+
 namespace qviso {
 
 struct QVSourceSurvey {
@@ -38,6 +40,26 @@ struct QVSourceSurvey {
 // of different lengths, else S_OK.
 HRESULT SurveySources(const std::vector<std::wstring>& sources,
                       const std::vector<std::wstring>& destinations, QVSourceSurvey* survey);
+
+// While one lives on a thread, the tree SurveySources walks there is kept
+// for the image build that follows (TakeSurveyedTree), so that the build
+// puts on the disc exactly what was checked, without walking the sources a
+// second time. Scopes nest; the outermost one's end drops a tree no build
+// took. Only a burn that builds an image opens one: on the fly, nothing
+// would take the tree.
+class KeepSurveyedTree {
+ public:
+  KeepSurveyedTree();
+  ~KeepSurveyedTree();
+  KeepSurveyedTree(const KeepSurveyedTree&) = delete;
+  KeepSurveyedTree& operator=(const KeepSurveyedTree&) = delete;
+};
+
+// The tree kept on this thread by a survey of exactly these pairs (in this
+// order), handed over once; null when there is none (no scope, another
+// survey, different pairs) and the caller walks the sources itself.
+DirectoryTree* TakeSurveyedTree(const std::vector<std::wstring>& sources,
+                                const std::vector<std::wstring>& destinations);
 
 }  // namespace qviso
 
