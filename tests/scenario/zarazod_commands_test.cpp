@@ -274,6 +274,17 @@ TEST_F(ToolCommandsTest, QuietVerboseAndLinesWithoutATerminal) {
   EXPECT_TRUE(Contains(normal.out, "writing: 100%, 0.1 of 0.1 MB")) << normal.out;
   EXPECT_FALSE(Contains(normal.out, "event ")) << normal.out;
 
+  // The check too: a line per tenth of the files, not one per file.
+  MakeDirs(dir_.File("many"));
+  for (int i = 0; i < 40; ++i) {
+    WriteFileBytes(dir_.File("many/f" + std::to_string(i) + ".txt"), std::to_string(i));
+  }
+  ProcessResult many = Run({"--emulate", "cd-r", "burn", "many"});
+  ASSERT_EQ(0, many.exit_code) << many.err;
+  EXPECT_LE(Count(many.out, "\nverifying: "), 11u) << many.out;
+  EXPECT_GE(Count(many.out, "\nverifying: "), 10u) << many.out;
+  EXPECT_TRUE(Contains(many.out, "verifying: 40 of 40 files\n")) << many.out;
+
   ProcessResult verbose = Run({"-v", "--emulate", "cd-r", "burn", "src"});
   ASSERT_EQ(0, verbose.exit_code) << verbose.err;
   EXPECT_TRUE(Contains(verbose.out, "event WRITE_PROGRESS running ")) << verbose.out;

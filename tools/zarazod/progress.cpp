@@ -279,13 +279,19 @@ void ProgressPrinter::PrintText(int event, const WriterEventInfo& info) {
       if (info.nStatus == qvlib::WRITER_PHASE_BEGIN) {
         verify_total_ = info.nTotal;
         verify_file_.clear();
+        last_tenth_ = -1;
         Line("verifying " + std::to_string(info.nTotal) + " files");
       } else if (info.nStatus == qvlib::WRITER_PHASE_RUNNING) {
         std::string count = std::to_string(static_cast<long long>(info.nCurrent)) + " of " +
                             std::to_string(info.nTotal) + " files";
+        const long long tenth =
+            info.nTotal > 0 ? static_cast<long long>(info.nCurrent) * 10 / info.nTotal : 0;
         if (terminal) {
           Bar("verifying", info.nCurrent, info.nTotal, count);
-        } else if (!repeat) {
+        } else if (tenth != last_tenth_) {
+          // A line per tenth, as for the write: each file's own event comes
+          // between two counts, so a line per count was a line per file.
+          last_tenth_ = tenth;
           Line("verifying: " + count);
         }
       } else if (info.nStatus == qvlib::WRITER_PHASE_FAILED) {

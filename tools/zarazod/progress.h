@@ -94,7 +94,7 @@ class ProgressPrinter final : public qvlib::CQVWriterCallBack {
   long long write_bytes_ = 0;
   long long verify_total_ = 0;  // files, from the verification's start
   std::string verify_file_;     // the file the verification named last
-  long long last_tenth_ = -1;  // the last tenth of the write given a line
+  long long last_tenth_ = -1;  // the last tenth of a write, blanking or check given a line
   std::chrono::steady_clock::time_point write_start_ = std::chrono::steady_clock::now();
   std::string last_bar_;
 };
