@@ -28,14 +28,14 @@ class DriveMessageLog final : public IDriveMessageSink {
                               LPCWSTR drive, LPCWSTR text) override {
     if (origin == nullptr || text == nullptr) return E_POINTER;
     const bool named = drive != nullptr && drive[0] != L'\0';
+    const wchar_t* const space = named ? L" " : L"";
+    if (!named) drive = L"";
     CQVLog* log = CQVLog::GetInstance();
     if (severity == DRIVE_MESSAGE_WARNING) {
-      log->LogWarning(named ? L"%s: %s: WARNING: %s" : L"%s: %sWARNING: %s",
-                      origin, named ? drive : L"", text);
+      log->LogWarning(L"%s: %s%sWARNING: %s", origin, drive, space, text);
     } else {
       const wchar_t* word = severity == DRIVE_MESSAGE_HINT ? L"HINT" : L"NOTE";
-      log->LogInfo(named ? L"%s: %s: %s: %s" : L"%s: %s%s: %s", origin,
-                   named ? drive : L"", word, text);
+      log->LogInfo(L"%s: %s%s%s: %s", origin, drive, space, word, text);
     }
     return S_OK;
   }

@@ -1,8 +1,8 @@
 // The drive backend's remarks below a failure (libburn's notes, hints and
 // warnings on Linux) as lines of the process's log: warnings as warning
-// lines, notes and hints as info lines, each "<origin>: <drive>: <SEVERITY>:
-// <words>" ("libburn: G: WARNING: ..."; without the drive when none was
-// named). On Windows no disc master offers them and nothing is logged.
+// lines, notes and hints as info lines, each "<origin>: <drive> <SEVERITY>:
+// <words>" ("libburn: G: WARNING: ..."; "libburn: NOTE: ..." when no drive
+// was named). On Windows no disc master offers them and nothing is logged.
 #ifndef ZARAZOD_SRC_IMAPI_QVDRIVEMESSAGELOG_H_
 #define ZARAZOD_SRC_IMAPI_QVDRIVEMESSAGELOG_H_
 
