@@ -29,8 +29,10 @@ typedef enum DRIVE_MESSAGE_SEVERITY {
 struct IDriveMessageSink : public IUnknown {
   // One remark. `drive` names the drive ("G:", or its address when it has
   // no letter) or is empty; `origin` names who made the remark
-  // ("libburn"); `text` is its words. Both strings are only lent for the
-  // call. The result is ignored: a sink cannot stop the drive's work.
+  // ("libburn"); `text` is its words. The strings are only lent for the
+  // call. It comes in the midst of the drive's work: a sink records the
+  // remark and returns, without calling back into the recording services.
+  // The result is ignored: a sink cannot stop the drive's work.
   virtual HRESULT STDMETHODCALLTYPE OnDriveMessage(
       DRIVE_MESSAGE_SEVERITY severity, LPCWSTR origin, LPCWSTR drive,
       LPCWSTR text) = 0;

@@ -15,8 +15,8 @@ namespace optical {
 void SetDriveMessageSink(IDriveMessageSink* sink);
 
 // Hands one remark (UTF-8 words) to the sink, if there is one. Called from
-// any thread; the sink is called with no lock of ours held, so it may ask
-// the drives anything.
+// any thread, in the midst of a drive's work (the drive's own lock may be
+// held): the sink records, it does not call back into the drives.
 void SendDriveMessage(DRIVE_MESSAGE_SEVERITY severity, const wchar_t* origin,
                       const std::wstring& drive, std::string_view text);
 
