@@ -32,6 +32,11 @@ target_include_directories(zz_winapi PUBLIC ${PROJECT_SOURCE_DIR}/port/winapi/he
 # mingw's headers lack the recording services; the SDK's have them.
 if(MINGW)
   target_include_directories(zz_winapi PUBLIC ${PROJECT_SOURCE_DIR}/port/winapi/include-imapi2)
+else()
+  # The SDK lacks only our own extension's header, which comes alone.
+  file(COPY ${PROJECT_SOURCE_DIR}/port/winapi/include-imapi2/imapi2drivemessages.h
+       DESTINATION ${CMAKE_BINARY_DIR}/include-extensions)
+  target_include_directories(zz_winapi PUBLIC ${CMAKE_BINARY_DIR}/include-extensions)
 endif()
 target_link_libraries(zz_winapi PUBLIC zz_headers ole32 oleaut32 uuid shlwapi advapi32
   shell32 Threads::Threads PRIVATE zz_warnings)

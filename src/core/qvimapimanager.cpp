@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "imapi/qvdrivemessagelog.h"
 #include "imapi/qvhresultname.h"
 
 namespace qvlib {
@@ -102,6 +103,8 @@ HRESULT CQVIMAPIManager::CountInAndRegisterDiscMaster() {
     if (discMaster != NULL) discMaster->Release();
     return hr;
   }
+  // What the drives remark on the way reaches this module's log.
+  LogDriveMessagesOf(discMaster);
   hr = git->RegisterInterfaceInGlobal(discMaster, IID_IDiscMaster2,
                                       &m_dwDiscMasterCookie);
   discMaster->Release();

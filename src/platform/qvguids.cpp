@@ -10,6 +10,7 @@
 
 #include <imapi2.h>
 #include <imapi2fs.h>
+#include <imapi2drivemessages.h>
 #include <msxml2.h>
 
 #include "com/zarazodlib.h"

@@ -1,9 +1,11 @@
 // The zarazod tool on a libburn pseudo-drive bound in the drives file, as a
 // user with a real drive would run it: listing beside an emulated drive,
 // burns by both methods read back by xorriso, a burn that meets a full
-// file system, and a drive another process holds.
+// file system, a drive another process holds, and libburn's remarks in the
+// run's log.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <map>
@@ -147,6 +149,30 @@ TEST_F(PseudoDriveToolTest, BlankMakesAWrittenPseudoDriveBlankAgain) {
     }
     ProcessResult again = Run({"burn", "--drive", "G", "src/readme.txt"});
     EXPECT_EQ(0, again.exit_code) << again.out << again.err;
+  }
+}
+
+// libburn's warnings, notes and hints reach the run's log at their levels,
+// named after the drive, and never the user's terminal.
+TEST_F(PseudoDriveToolTest, LibburnsRemarksGoToTheLogAtTheirLevels) {
+  WriteFileBytes(dir_.File("QV_LOG.INI"), "[log]\nloglevel=10\n");  // warnings, info
+  std::vector<std::string> env = Environment();
+  env.push_back(std::string("LD_PRELOAD=") + ZZ_BURN_REMARKS_PATH);
+  // A sanitized tool would refuse a library loaded before its run-time.
+  const char* asan = getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0");
+  ProcessResult burn = RunProcess({tool_, "burn", "--drive", "G", "src/"}, env, dir_.path());
+  ASSERT_EQ(0, burn.exit_code) << burn.out << burn.err;
+  EXPECT_FALSE(Contains(burn.err, "before the grab")) << burn.err;
+
+  std::wstring log;
+  for (const std::string& name : ListDir(dir_.File("state/zarazod"))) {
+    log += DecodeUtf16Le(ReadFileBytes(dir_.File("state/zarazod/" + name)));
+  }
+  for (const wchar_t* line : {L"Warning: libburn: G: WARNING: a warning before the grab",
+                              L"Info:    libburn: G: NOTE: a note before the grab",
+                              L"Info:    libburn: G: HINT: a hint before the grab"}) {
+    EXPECT_NE(std::wstring::npos, log.find(line)) << Utf8(line) << "\n" << Utf8(log);
   }
 }
 

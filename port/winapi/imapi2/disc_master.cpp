@@ -3,12 +3,14 @@
 // drives file adds or removes shows at once, as a hot-plugged drive does.
 
 #include <imapi2.h>
+#include <imapi2drivemessages.h>
 
 #include <string>
 #include <vector>
 
 #include <winapi/com_object.h>
 #include <winapi/imapi2_classes.h>
+#include <winapi/optical/drive_messages.h>
 #include <winapi/optical/devices.h>
 #include <winapi/type_description.h>
 
@@ -93,9 +95,27 @@ const TypeDescription kMasterDescription(IID_IDiscMaster2, L"IDiscMaster2",
 using MasterObject = ComObjectOn<DispatchImpl<IDiscMaster2>, IDiscMaster2,
                                  IID_IDispatch, IID_IDiscMaster2>;
 
-class DiscMaster final : public MasterObject {
+// Also the process's source of the drive backend's remarks (a Linux
+// extension, imapi2drivemessages.h).
+class DiscMaster final : public MasterObject, public IDriveMessageSource {
  public:
   DiscMaster() : MasterObject(kMasterDescription) {}
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv != nullptr && IsEqualIID(riid, IID_IDriveMessageSource)) {
+      *ppv = static_cast<IDriveMessageSource*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return MasterObject::QueryInterface(riid, ppv);
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return MasterObject::AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return MasterObject::Release(); }
+
+  STDMETHODIMP SetDriveMessageSink(IDriveMessageSink* sink) override {
+    optical::SetDriveMessageSink(sink);
+    return S_OK;
+  }
 
   STDMETHODIMP get__NewEnum(IEnumVARIANT** ppunk) override {
     if (ppunk == nullptr) return E_POINTER;

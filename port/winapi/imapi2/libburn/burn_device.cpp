@@ -105,13 +105,17 @@ int ReadRecorded(const std::string& path, bool direct, uint64_t offset,
 
 }  // namespace
 
-void BurnGrab::Release(bool eject) {
+void BurnGrab::Release(bool eject, BurnFailure* failures) {
   if (drive_ == nullptr) return;
-  std::lock_guard<std::mutex> hold(BurnDriveListLock());
-  burn_drive_release(drive_, eject ? 1 : 0);
-  burn_drive_info_free(infos_);
+  {
+    std::lock_guard<std::mutex> hold(BurnDriveListLock());
+    burn_drive_release(drive_, eject ? 1 : 0);
+    burn_drive_info_free(infos_);
+  }
   drive_ = nullptr;
   infos_ = nullptr;
+  BurnFailure dropped;
+  DrainBurnMessages(name_, failures != nullptr ? failures : &dropped);
 }
 
 BurnDevice::BurnDevice(wchar_t letter, std::string address)
@@ -183,9 +187,9 @@ DriveResult BurnDevice::GrabLocked(bool load,
     got = burn_drive_scan_and_grab(&infos, const_cast<char*>(address_.c_str()),
                                    load ? 1 : 0);
   }
-  grab_failure_ = DrainBurnMessages().text;
+  grab_failure_ = DrainBurnMessages(message_name()).text;
   if (got == 1 && infos != nullptr) {
-    grab->reset(new BurnGrab(infos, infos[0].drive));
+    grab->reset(new BurnGrab(infos, infos[0].drive, message_name()));
     return DriveResult::kOk;
   }
   if (infos != nullptr) {

@@ -47,22 +47,28 @@ namespace optical {
 using burn::burn_drive;
 using burn::burn_drive_info;
 
+struct BurnFailure;
+
 // One grab of a libburn drive, released (without eject) when dropped.
 class BurnGrab final {
  public:
-  BurnGrab(burn_drive_info* infos, burn_drive* drive)
-      : infos_(infos), drive_(drive) {}
+  // `name` is the drive's for libburn's remarks (BurnDevice::message_name).
+  BurnGrab(burn_drive_info* infos, burn_drive* drive, std::wstring name)
+      : infos_(infos), drive_(drive), name_(std::move(name)) {}
   ~BurnGrab() { Release(false); }
   BurnGrab(const BurnGrab&) = delete;
   BurnGrab& operator=(const BurnGrab&) = delete;
 
   burn_drive* drive() const { return drive_; }
   const burn_drive_info& info() const { return *infos_; }
-  void Release(bool eject);
+  // Lets the drive go and drains what libburn said meanwhile; its failures
+  // are added to *failures, or dropped when null.
+  void Release(bool eject, BurnFailure* failures = nullptr);
 
  private:
   burn_drive_info* infos_;
   burn_drive* drive_;
+  const std::wstring name_;
 };
 
 class BurnDevice final : public Device,
@@ -74,6 +80,8 @@ class BurnDevice final : public Device,
   bool pseudo() const { return pseudo_; }
 
   wchar_t letter() const override { return letter_; }
+  // "G:": how libburn's remarks about this drive name it.
+  std::wstring message_name() const { return std::wstring{letter_, L':'}; }
   // "\\?\zarazod#libburn#<address>#<letter>".
   std::wstring unique_id() const override;
   std::wstring vendor() const override;

@@ -46,7 +46,8 @@ bool Overwrite(burn_drive* drive, uint64_t sectors, const std::function<void(int
 }
 
 // The drive's own erase, with its progress.
-bool DriveErase(burn_drive* drive, bool full, const std::function<void(int)>& report) {
+bool DriveErase(burn_drive* drive, bool full, const std::wstring& name,
+                const std::function<void(int)>& report) {
   if (burn_disc_erasable(drive) != 1) return false;
   burn_disc_erase(drive, full ? 0 : 1);
   burn_progress progress = {};
@@ -57,9 +58,10 @@ bool DriveErase(burn_drive* drive, bool full, const std::function<void(int)>& re
       if (percent != last && percent < 100) report(percent);
       last = percent;
     }
+    DrainBurnMessages(name);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  DrainBurnMessages();
+  DrainBurnMessages(name);
   return burn_drive_wrote_well(drive) == 1;
 }
 
@@ -103,12 +105,12 @@ DriveResult BurnDevice::Erase(bool full, const std::function<void(int percent)>&
     const uint64_t sectors =
         std::min(medium.capacity, std::max(kQuickSectors, full ? medium.used : 0));
     well = sectors == 0 || Overwrite(drive, sectors, report);
-    DrainBurnMessages();
+    DrainBurnMessages(message_name());
   } else if (medium.state == MediumState::kBlank) {
     // libburn erases only media that hold something; this one is blank.
     well = true;
   } else {
-    well = DriveErase(drive, full, report);
+    well = DriveErase(drive, full, message_name(), report);
   }
   ++writes_;
   if (!well) return done(DriveResult::kWriteFailed);

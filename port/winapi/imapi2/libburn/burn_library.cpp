@@ -4,24 +4,13 @@
 
 #include <libburn/libburn.h>
 
+#include <winapi/optical/drive_messages.h>
+
 // libburn puts its C declarations in this namespace for C++.
 using namespace burn;  // NOLINT
 
 namespace winapi {
 namespace optical {
-namespace {
-
-// libburn's severities that report a failure.
-bool IsFailure(const char* severity) {
-  static const char* const kFailures[] = {"FATAL", "ABORT", "FAILURE",
-                                          "CRITICAL", "SORRY"};
-  for (const char* each : kFailures) {
-    if (strcmp(severity, each) == 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::mutex& BurnDriveListLock() {
   static std::mutex* lock = new std::mutex();
@@ -31,9 +20,9 @@ std::mutex& BurnDriveListLock() {
 bool StartBurnLibrary() {
   static const bool started = [] {
     if (burn_initialize() != 1) return false;
-    // Failures are queued for DrainBurnMessages, nothing is printed: a
-    // host's standard error is its own.
-    burn_msgs_set_severities(const_cast<char*>("SORRY"),
+    // Notes and above are queued for DrainBurnMessages, nothing is printed:
+    // a host's standard error is its own.
+    burn_msgs_set_severities(const_cast<char*>("NOTE"),
                              const_cast<char*>("NEVER"),
                              const_cast<char*>("libburn"));
     // A drive another process has open is busy, not ours to wait for.
@@ -43,29 +32,64 @@ bool StartBurnLibrary() {
   return started;
 }
 
-BurnFailure DrainBurnMessages() {
-  BurnFailure failure;
-  if (!StartBurnLibrary()) return failure;
+void BurnFailure::Add(const std::string& words, int error) {
+  if (error != 0) os_errno = error;
+  if (text.find(words) != std::string::npos) return;
+  if (!text.empty()) text += "; ";
+  text += words;
+}
+
+BurnRemark BurnRemarkOf(const char* severity) {
+  static const struct {
+    const char* name;
+    BurnRemark remark;
+  } kRemarks[] = {{"WARNING", BurnRemark::kWarning},
+                  {"HINT", BurnRemark::kHint},
+                  {"NOTE", BurnRemark::kNote},
+                  {"UPDATE", BurnRemark::kNote},
+                  {"DEBUG", BurnRemark::kNote}};
+  for (const auto& each : kRemarks) {
+    if (strcmp(severity, each.name) == 0) return each.remark;
+  }
+  // A name we do not know is above the queue's threshold: better a
+  // failure's words kept than lost among remarks.
+  return BurnRemark::kFailure;
+}
+
+void DrainBurnMessages(const std::wstring& drive, BurnFailure* failures) {
+  if (!StartBurnLibrary()) return;
   int code = 0;
   int os_errno = 0;
   char text[BURN_MSGS_MESSAGE_LEN];
   char severity[80];
   while (burn_msgs_obtain(const_cast<char*>("ALL"), &code, text, &os_errno,
                           severity) == 1) {
-    if (!IsFailure(severity)) continue;
     std::string words = text;
+    const BurnRemark remark = BurnRemarkOf(severity);
+    if (remark != BurnRemark::kFailure) {
+      // libburn ends some texts with a line break of its own.
+      while (!words.empty() && (words.back() == '\n' || words.back() == ' ')) {
+        words.pop_back();
+      }
+      SendDriveMessage(remark == BurnRemark::kWarning ? DRIVE_MESSAGE_WARNING
+                       : remark == BurnRemark::kHint  ? DRIVE_MESSAGE_HINT
+                                                      : DRIVE_MESSAGE_NOTE,
+                       L"libburn", drive, words);
+      continue;
+    }
     if (os_errno != 0) {
       char buffer[256];
       words += " : ";
       words += strerror_r(os_errno, buffer, sizeof buffer);
-      failure.os_errno = os_errno;
     }
-    // libburn repeats a failure for every block it could not write.
-    if (failure.text.find(words) != std::string::npos) continue;
-    if (!failure.text.empty()) failure.text += "; ";
-    failure.text += words;
+    failures->Add(words, os_errno);
   }
-  return failure;
+}
+
+BurnFailure DrainBurnMessages(const std::wstring& drive) {
+  BurnFailure failures;
+  DrainBurnMessages(drive, &failures);
+  return failures;
 }
 
 }  // namespace optical

@@ -127,7 +127,11 @@ class BurnSession final : public DeviceSession {
       if (!fill(block_.data() + at, n)) return false;
       at += n;
     }
-    if (!Send(block_.data(), block_.size())) {
+    const bool sent = Send(block_.data(), block_.size());
+    // What libburn remarked meanwhile reaches the log while the write
+    // goes on; its failures wait for the end, which names them.
+    DrainBurnMessages(device_->message_name(), &failures_);
+    if (!sent) {
       *result = End(false);
       if (*result == DriveResult::kOk) *result = DriveResult::kWriteFailed;
       return true;
@@ -186,10 +190,11 @@ class BurnSession final : public DeviceSession {
                       written_ == sector_count_;
     close(feed_fd_);
     burn_disc_free(disc_);
-    grab_->Release(false);
+    grab_->Release(false, &failures_);
     if (lock_fd_ >= 0) close(lock_fd_);
     ended_ = true;
-    const BurnFailure failure = DrainBurnMessages();
+    DrainBurnMessages(device_->message_name(), &failures_);
+    const BurnFailure& failure = failures_;
     device_->EndWrite();
     if (well || cancel) return DriveResult::kOk;
     failure_text_ = failure.text;
@@ -213,6 +218,8 @@ class BurnSession final : public DeviceSession {
   bool ended_ = false;
   DWORD io_error_ = ERROR_SUCCESS;
   std::string failure_text_;
+  // libburn's failures drained so far.
+  BurnFailure failures_;
   std::vector<unsigned char> block_;
 };
 
@@ -337,7 +344,7 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
     burn_write_opts_free(opts);
     burn_disc_free(disc);
     close(feed[0]);
-    const std::string failures = DrainBurnMessages().text;
+    const std::string failures = DrainBurnMessages(message_name()).text;
     refusal_text_ = reasons;
     if (!failures.empty()) {
       refusal_text_ += (refusal_text_.empty() ? "" : "; ") + failures;
@@ -350,7 +357,7 @@ DriveResult BurnDevice::BeginWrite(uint64_t sectors, const WriteOptions& options
   for (int tries = 0;; ++tries) {
     burn_disc_write(opts, disc);
     if (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) break;
-    refusal_text_ = DrainBurnMessages().text;
+    refusal_text_ = DrainBurnMessages(message_name()).text;
     if (tries == kStartTries) {
       burn_write_opts_free(opts);
       burn_disc_free(disc);
