@@ -23,10 +23,10 @@ namespace {
 // "name" for files, "name/" for folders, depth-first in the tree's order.
 void Flatten(const DirectoryTreeEntry& folder, const std::string& prefix,
              std::vector<std::string>* out) {
-  for (const auto& child : folder.children) {
-    const std::string path = prefix + Utf8(child->name);
-    out->push_back(child->directory ? path + "/" : path);
-    if (child->directory) Flatten(*child, path + "/", out);
+  for (const auto& child : folder.children()) {
+    const std::string path = prefix + Utf8(child->name());
+    out->push_back(child->directory() ? path + "/" : path);
+    if (child->directory()) Flatten(*child, path + "/", out);
   }
 }
 
@@ -117,9 +117,9 @@ TEST_F(DirectoryTreeTest, EntriesCarrySizeTimeAndSource) {
   ASSERT_NE(tree, nullptr);
   const DirectoryTreeEntry* c = tree->root().Find(L"C.TXT");
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->size, 3u);
+  EXPECT_EQ(c->size(), 3u);
   EXPECT_EQ(c->SourcePath(), dir_.File("src/sub/c.txt"));
-  EXPECT_NE(c->last_write.dwHighDateTime, 0u);
+  EXPECT_NE(c->last_write().dwHighDateTime, 0u);
   EXPECT_EQ(tree->CountEntries(), 3u);
   DestroyDirectoryTree(tree);
 }
@@ -140,8 +140,8 @@ TEST_F(DirectoryTreeTest, AFoldersOwnPlaceKeepsItsTime) {
   auto ticks = [](const FILETIME& t) {
     return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
   };
-  EXPECT_EQ(source_ticks, ticks(sub->last_write));
-  EXPECT_NE(source_ticks, ticks(backup->last_write));
+  EXPECT_EQ(source_ticks, ticks(sub->last_write()));
+  EXPECT_NE(source_ticks, ticks(backup->last_write()));
   DestroyDirectoryTree(tree);
 }
 
@@ -215,7 +215,7 @@ TEST_F(DirectoryTreeTest, ASpecialSourceOfItsOwnIsLeftOutAndNamed) {
            {"dangling", DT_SKIP_DANGLING_LINK}, {"fifo", DT_SKIP_FIFO}}) {
     DirectoryTree* tree = FromSource(name, L"\\", DT_RECURSE);
     ASSERT_NE(tree, nullptr) << name;
-    EXPECT_TRUE(tree->root().children.empty()) << name;
+    EXPECT_TRUE(tree->root().children().empty()) << name;
     ASSERT_EQ(tree->skipped().size(), 1u) << name;
     EXPECT_EQ(tree->skipped()[0].source, dir_.WinPath(name));
     EXPECT_EQ(tree->skipped()[0].reason, reason) << name;
@@ -235,8 +235,8 @@ TEST_F(DirectoryTreeTest, MergeJoinsFoldersAndLaterFilesReplaceEarlierOnes) {
   EXPECT_EQ(Listing(into),
             (std::vector<std::string>{"A.txt", "b.txt", "empty/", "sub/", "sub/c.txt",
                                       "sub/deeper/", "sub/deeper/d.txt", "sub/new.txt"}));
-  EXPECT_EQ(into.root().Find(L"b.txt")->size, 8u);
-  EXPECT_TRUE(one->root().children.empty());
+  EXPECT_EQ(into.root().Find(L"b.txt")->size(), 8u);
+  EXPECT_TRUE(one->root().children().empty());
   EXPECT_FALSE(MergeDirectoryTree(nullptr, two));
   DestroyDirectoryTree(one);
   DestroyDirectoryTree(two);
