@@ -240,6 +240,69 @@ TEST_F(DirectoryTreeTest, MergeJoinsFoldersAndLaterFilesReplaceEarlierOnes) {
   EXPECT_FALSE(MergeDirectoryTree(nullptr, two));
   DestroyDirectoryTree(one);
   DestroyDirectoryTree(two);
+  // The entries moved over still find their sources without the trees they
+  // were listed in.
+  const DirectoryTreeEntry* sub = into.root().Find(L"sub");
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(into.root().Find(L"b.txt")->SourcePath(), dir_.File("two/b.txt"));
+  EXPECT_EQ(sub->Find(L"c.txt")->SourcePath(), dir_.File("src/sub/c.txt"));
+  EXPECT_EQ(sub->Find(L"new.txt")->SourcePath(), dir_.File("two/SUB/new.txt"));
+}
+
+// A later file of the same name in another case takes the earlier one's
+// place with its own spelling and source, and the folder's order holds.
+TEST_F(DirectoryTreeTest, AReplacingFileBringsItsOwnSpelling) {
+  MakeDirs(dir_.File("two"));
+  WriteFileBytes(dir_.File("two/A.TXT"), "later");
+  WriteFileBytes(dir_.File("two/0.txt"), "");
+  DirectoryTree into;
+  for (const char* source : {"src", "two"}) {
+    DirectoryTree* tree = FromSource(source, L"\\", DT_HIDDEN);
+    ASSERT_NE(tree, nullptr);
+    MergeDirectoryTree(&into, tree);
+    DestroyDirectoryTree(tree);
+  }
+  EXPECT_EQ(Listing(into), (std::vector<std::string>{".hidden", "0.txt", "A.TXT", "b.txt"}));
+  const DirectoryTreeEntry* a = into.root().Find(L"a.txt");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->name(), L"A.TXT");
+  EXPECT_EQ(a->SourcePath(), dir_.File("two/A.TXT"));
+  EXPECT_EQ(a->size(), 5u);
+}
+
+// A name is held once, as the engine's bytes; a source name that is not
+// UTF-8, one whose characters Windows forbids, and a destination typed with
+// such a character keep their source and their wide spelling.
+TEST_F(DirectoryTreeTest, NamesTheMappingChangesKeepTheirSources) {
+  const std::string names[] = {"a:b.txt", "bad\xff.txt", "\xc3\xa9t\xc3\xa9.txt"};
+  MakeDirs(dir_.File("odd"));
+  for (const std::string& name : names) WriteFileBytes(dir_.File("odd/" + name), "x");
+  DirectoryTree* tree = FromSource("odd", L"\\x:y", DT_RECURSE);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->root().children().size(), 1u);
+  const DirectoryTreeEntry& typed = *tree->root().children()[0];
+  EXPECT_EQ(typed.name(), L"x:y");
+  EXPECT_EQ(typed.engine_name(), "x:y");
+  EXPECT_EQ(typed.SourcePath(), "");
+  const struct {
+    std::wstring wide;
+    std::string bytes;
+  } expected[] = {
+      {L"a\uF03Ab.txt", names[0]},
+      {L"bad\xDCFF.txt", names[1]},
+      {L"\u00E9t\u00E9.txt", names[2]},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.bytes);
+    const DirectoryTreeEntry* entry = typed.Find(e.wide);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->name(), e.wide);
+    EXPECT_EQ(entry->engine_name(), e.bytes);
+    EXPECT_EQ(entry->SourcePath(), dir_.File("odd/" + e.bytes));
+  }
+  // Case folds beyond ASCII too.
+  EXPECT_NE(typed.Find(L"\u00C9T\u00C9.TXT"), nullptr);
+  DestroyDirectoryTree(tree);
 }
 
 }  // namespace
