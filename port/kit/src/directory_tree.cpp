@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include <iso9660/source_policy.h>
@@ -60,7 +61,7 @@ class Scanner {
 
   void ScanFolder(const std::string& path, const kit::sys::SourceInfo& st,
                   DirectoryTreeEntry* into) {
-    const SourceFolderHold folder(path);
+    const kit::SourceFolderHold folder(path);
     const std::pair<uint64_t, uint64_t> id(st.volume, st.file_id);
     ancestors_.push_back(id);
     std::vector<std::pair<std::string, kit::sys::SourceInfo>> found;
@@ -91,7 +92,7 @@ class Scanner {
 
   // An entry for the source `source_name` in `folder` (at `path`), or null
   // when the flags leave it out.
-  DirectoryTreeEntryPtr MakeEntry(DirectoryTreeSource* folder, const std::string& source_name,
+  DirectoryTreeEntryPtr MakeEntry(kit::SourceFolderNumber folder, const std::string& source_name,
                                   const std::string& path, const kit::sys::SourceInfo& st) {
     const std::wstring name = kit::sys::NameFromEngine(source_name);
     DWORD attributes = st.directory ? FILE_ATTRIBUTE_DIRECTORY : 0;
@@ -214,7 +215,7 @@ DirectoryTree* TreeOf(const std::string& posix, const kit::sys::SourceInfo& st,
       scanner.Skip(posix, DT_SKIP_UNREADABLE, unreadable);
     } else {
       const std::string source_name = kit::sys::LastName(posix);
-      const SourceFolderHold folder(posix.substr(0, posix.size() - source_name.size()));
+      const kit::SourceFolderHold folder(posix.substr(0, posix.size() - source_name.size()));
       auto entry = scanner.MakeEntry(folder.get(), source_name, posix, st);
       if (entry) {
         Access::Children(at).push_back(std::move(entry));
@@ -224,6 +225,10 @@ DirectoryTree* TreeOf(const std::string& posix, const kit::sys::SourceInfo& st,
     return tree.release();
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  } catch (const std::length_error&) {
+    // A destination's folder name longer than any file system holds.
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return nullptr;
   }
 }

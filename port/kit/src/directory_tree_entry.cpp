@@ -4,31 +4,10 @@
 #include <string.h>
 
 #include <new>
+#include <stdexcept>
 
 #include "kit_system.h"
 #include "tree_entry.h"
-
-class DirectoryTreeSource {
- public:
-  explicit DirectoryTreeSource(std::string path) : path_(std::move(path)) {}
-
-  const std::string& path() const { return path_; }
-  void Hold() { ++holders_; }
-  // Trees are used by one thread at a time, and a folder's entries never
-  // belong to two trees at once: a plain count will do.
-  void Release() {
-    if (--holders_ == 0) delete this;
-  }
-
- private:
-  size_t holders_ = 1;
-  const std::string path_;
-};
-
-SourceFolderHold::SourceFolderHold(std::string path)
-    : folder_(new DirectoryTreeSource(std::move(path))) {}
-
-SourceFolderHold::~SourceFolderHold() { folder_->Release(); }
 
 const size_t DirectoryTreeEntry::kTextOffset = offsetof(DirectoryTreeEntry, text_);
 
@@ -101,7 +80,7 @@ void DirectoryTreeEntryDelete::operator()(DirectoryTreeEntry* entry) const {
 DirectoryTreeEntry::DirectoryTreeEntry(bool directory, FILETIME last_write, DWORD attributes)
     : size_(0),
       last_write_(last_write),
-      source_folder_(nullptr),
+      source_folder_(0),
       attributes_(attributes),
       engine_size_(0),
       flags_(directory ? kDirectory : 0),
@@ -111,7 +90,7 @@ DirectoryTreeEntry::DirectoryTreeEntry(bool directory, FILETIME last_write, DWOR
 
 DirectoryTreeEntry::~DirectoryTreeEntry() {
   if (directory()) delete children_;
-  if (source_folder_ != nullptr) source_folder_->Release();
+  if (source_folder_ != 0) kit::ReleaseSourceFolder(source_folder_);
 }
 
 std::wstring DirectoryTreeEntry::name() const {
@@ -128,13 +107,13 @@ const DirectoryTreeChildren& DirectoryTreeEntry::children() const {
 }
 
 std::string DirectoryTreeEntry::SourcePath() const {
-  if (source_folder_ == nullptr) return std::string();
+  if (source_folder_ == 0) return std::string();
   std::string name(engine_name());
   if (flags_ & kOwnSourceName) {
     const char* at = text() + engine_size_;
     name.assign(at + sizeof(uint32_t), LoadSize(at));
   }
-  return kit::sys::ChildPath(source_folder_->path(), name);
+  return kit::sys::ChildPath(kit::SourceFolderPath(source_folder_), name);
 }
 
 DirectoryTreeEntry* DirectoryTreeEntry::Find(const std::wstring& child_name) const {
@@ -168,20 +147,19 @@ size_t DirectoryTreeEntryAccess::ReadName(const DirectoryTreeEntry& entry, wchar
 
 DirectoryTreeEntryPtr DirectoryTreeEntryAccess::MakeFolder(std::wstring_view name,
                                                            FILETIME last_write) {
-  return MakeSourced(name, std::string_view(), nullptr, true, 0, last_write,
+  return MakeSourced(name, std::string_view(), 0, true, 0, last_write,
                      FILE_ATTRIBUTE_DIRECTORY);
 }
 
 DirectoryTreeEntryPtr DirectoryTreeEntryAccess::MakeSourced(
-    std::wstring_view name, std::string_view source_name, DirectoryTreeSource* folder,
+    std::wstring_view name, std::string_view source_name, kit::SourceFolderNumber folder,
     bool directory, uint64_t size, FILETIME last_write, DWORD attributes) {
   const std::string engine = kit::sys::NameToEngine(name);
-  const bool own_source = folder != nullptr && source_name != engine;
+  const bool own_source = folder != 0 && source_name != engine;
   const bool own_wide = !ReadsBackAs(engine, name);
-  // Names are a few hundred bytes at most; a 32-bit length is plenty.
-  if (engine.size() > 0xFFFFFFFFu || source_name.size() > 0xFFFFFFFFu ||
-      name.size() > 0xFFFFFFFFu) {
-    throw std::bad_alloc();
+  // File systems hold names of 255 characters at most.
+  if (engine.size() > 0xFFFF || source_name.size() > 0xFFFF || name.size() > 0xFFFF) {
+    throw std::length_error("name too long");
   }
   size_t bytes = DirectoryTreeEntry::kTextOffset + engine.size();
   if (own_source) bytes += sizeof(uint32_t) + source_name.size();
@@ -190,7 +168,7 @@ DirectoryTreeEntryPtr DirectoryTreeEntryAccess::MakeSourced(
   DirectoryTreeEntryPtr entry(
       new (::operator new(bytes)) DirectoryTreeEntry(directory, last_write, attributes));
   if (!directory) entry->size_ = size;
-  entry->engine_size_ = static_cast<uint32_t>(engine.size());
+  entry->engine_size_ = static_cast<uint16_t>(engine.size());
   char* at = entry->text();
   memcpy(at, engine.data(), engine.size());
   at += engine.size();
@@ -204,8 +182,8 @@ DirectoryTreeEntryPtr DirectoryTreeEntryAccess::MakeSourced(
   } else if (IsAscii(engine, name)) {
     entry->flags_ |= DirectoryTreeEntry::kAsciiName;
   }
-  if (folder != nullptr) {
-    folder->Hold();
+  if (folder != 0) {
+    kit::HoldSourceFolder(folder);
     entry->source_folder_ = folder;
   }
   return entry;

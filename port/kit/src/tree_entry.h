@@ -7,29 +7,16 @@
 #include <string_view>
 
 #include "kit/directory_tree.h"
-
-// A hold on a source folder's path for as long as a walk lists it; every
-// entry made from it holds the path too, wherever Merge moves the entry.
-class SourceFolderHold {
- public:
-  explicit SourceFolderHold(std::string path);
-  SourceFolderHold(const SourceFolderHold&) = delete;
-  SourceFolderHold& operator=(const SourceFolderHold&) = delete;
-  ~SourceFolderHold();
-
-  DirectoryTreeSource* get() const { return folder_; }
-
- private:
-  DirectoryTreeSource* folder_;
-};
+#include "source_folders.h"
 
 struct DirectoryTreeEntryAccess {
   // A folder the tree makes itself (no source).
   static DirectoryTreeEntryPtr MakeFolder(std::wstring_view name, FILETIME last_write);
   // The entry of `source_name` (bytes as the system gave them) in `folder`,
-  // called `name` in the image.
+  // called `name` in the image. A name of more than 65,535 bytes, which no
+  // file system holds, throws std::length_error.
   static DirectoryTreeEntryPtr MakeSourced(std::wstring_view name, std::string_view source_name,
-                                           DirectoryTreeSource* folder, bool directory,
+                                           kit::SourceFolderNumber folder, bool directory,
                                            uint64_t size, FILETIME last_write, DWORD attributes);
 
   // A folder's children, for filling; the list is made when first asked for.

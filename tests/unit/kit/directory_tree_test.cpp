@@ -167,6 +167,13 @@ TEST_F(DirectoryTreeTest, MissingSourceGivesNoTree) {
   EXPECT_EQ(DirectoryTreeFromPathSpec(nullptr, L"\\", 0), nullptr);
 }
 
+TEST_F(DirectoryTreeTest, ADestinationNameNoFileSystemHoldsGivesNoTree) {
+  const std::wstring destination = L"\\" + std::wstring(70000, L'x');
+  SetLastError(0);
+  EXPECT_EQ(FromSource("src", destination.c_str(), DT_RECURSE), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+}
+
 // Links are followed; what a disc cannot hold is left out and recorded
 // with its reason, and a link back up is never entered (nor kept as an
 // empty folder, which verification would then walk without end).

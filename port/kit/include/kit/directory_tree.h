@@ -27,9 +27,6 @@ struct DirectoryTreeEntryDelete {
 using DirectoryTreeEntryPtr = std::unique_ptr<DirectoryTreeEntry, DirectoryTreeEntryDelete>;
 using DirectoryTreeChildren = std::vector<DirectoryTreeEntryPtr>;
 
-// The path of a source folder, shared by the entries listed in it.
-class DirectoryTreeSource;
-
 // One file or folder of the image.
 //
 // A tree may hold hundreds of thousands of these, so an entry is one block:
@@ -86,14 +83,16 @@ class DirectoryTreeEntry {
     DirectoryTreeChildren* children_;  // a folder's, made with its first child
   };
   FILETIME last_write_;
-  // Null for a folder the tree made itself (a destination's folders, the
-  // root).
-  DirectoryTreeSource* source_folder_;
+  // The folder the source was listed in, by its number in the process's
+  // table of source folders (kit/src/source_folders.h); 0 for a folder the
+  // tree made itself (a destination's folders, the root).
+  uint32_t source_folder_;
   DWORD attributes_;
-  uint32_t engine_size_;
+  uint16_t engine_size_;
   uint8_t flags_;
-  // The names begin here and run on into the rest of the entry's block.
-  char text_[7];
+  // The names begin here and run on into the rest of the entry's block:
+  // a file with a name of 13 bytes takes 40, a 48-byte block of malloc's.
+  char text_[5];
 
   static const size_t kTextOffset;
 };
@@ -167,8 +166,9 @@ constexpr DWORD DT_MIRROR_PATH = 0x10;
 // to a folder above are left out, and so are folders that cannot be listed
 // and files that cannot be read: each is recorded in skipped(), so that the
 // caller can name it (and refuse to burn an incomplete tree). Null when
-// the source does not exist or memory runs out; the thread's last error
-// says which.
+// the source does not exist, a destination's folder name is longer than
+// 65,535 bytes (ERROR_FILENAME_EXCED_RANGE) or memory runs out; the
+// thread's last error says which.
 DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
                                          const wchar_t* destination,
                                          DWORD flags);
