@@ -72,7 +72,8 @@ class DirectoryTreeEntry {
     kAsciiName = 8,      // name() is engine_name(), byte for character
   };
 
-  // An entry with no name and no source (a tree's root).
+  // No name and no source yet: a tree's root as it stays, or the start of
+  // an entry the kit makes in a block of its own size.
   DirectoryTreeEntry(bool directory, FILETIME last_write, DWORD attributes);
 
   const char* text() const { return reinterpret_cast<const char*>(this) + kTextOffset; }
@@ -84,7 +85,7 @@ class DirectoryTreeEntry {
   };
   FILETIME last_write_;
   // The folder the source was listed in, by its number in the process's
-  // table of source folders (kit/src/source_folders.h); 0 for a folder the
+  // table of source folders (port/kit/src/source_folders.h); 0 for a folder the
   // tree made itself (a destination's folders, the root).
   uint32_t source_folder_;
   DWORD attributes_;
