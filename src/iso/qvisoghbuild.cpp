@@ -22,9 +22,9 @@ namespace {
 // Sizes come from the walk that made the tree, never from opening the
 // file: opening a FIFO would wait for a writer that never comes.
 bool HoldsFileTooLarge(const DirectoryTreeEntry& folder) {
-  for (const auto& child : folder.children) {
-    if (child->directory ? HoldsFileTooLarge(*child)
-                         : child->size >= CQVIsoGHImpl::kFileSizeLimit) {
+  for (const auto& child : folder.children()) {
+    if (child->directory() ? HoldsFileTooLarge(*child)
+                           : child->size() >= CQVIsoGHImpl::kFileSizeLimit) {
       return true;
     }
   }

@@ -44,14 +44,14 @@ TEST_F(KitOnWindows, ListsTheFolderWithTheSystemsCalls) {
   EXPECT_EQ(root.Find(L"secret.txt"), nullptr);
   const DirectoryTreeEntry* small = root.Find(L"SMALL.TXT");
   ASSERT_NE(small, nullptr);
-  EXPECT_EQ(small->size, 7u);
+  EXPECT_EQ(small->size(), 7u);
   const DirectoryTreeEntry* sub = root.Find(L"sub");
   ASSERT_NE(sub, nullptr);
-  EXPECT_TRUE(sub->directory);
+  EXPECT_TRUE(sub->directory());
   const DirectoryTreeEntry* clef = sub->Find(kClef);
   ASSERT_NE(clef, nullptr);
-  EXPECT_EQ(clef->name, kClef);
-  EXPECT_EQ(clef->size, 5u);
+  EXPECT_EQ(clef->name(), kClef);
+  EXPECT_EQ(clef->size(), 5u);
   DestroyDirectoryTree(tree);
 
   // Mirrored, the source sits at its own path below the drive.

@@ -35,10 +35,10 @@ TEST(SourceWalkOnWindows, TheKitFollowsLinksAndNamesALinkBackUp) {
   ASSERT_NE(tree, nullptr) << GetLastError();
   const DirectoryTreeEntry* linked = tree->root().Find(L"linked.txt");
   ASSERT_NE(linked, nullptr);
-  EXPECT_EQ(linked->size, 6u);
+  EXPECT_EQ(linked->size(), 6u);
   const DirectoryTreeEntry* sub = tree->root().Find(L"sub");
   ASSERT_NE(sub, nullptr);
-  EXPECT_TRUE(sub->children.empty());
+  EXPECT_TRUE(sub->children().empty());
   std::map<std::wstring, DWORD> skipped;
   for (const DirectoryTreeSkip& skip : tree->skipped()) skipped[skip.source] = skip.reason;
   const std::map<std::wstring, DWORD> expected = {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include <iso9660/source_policy.h>
@@ -9,45 +10,41 @@
 #include "kit_system.h"
 
 #include "skip_reason.h"
+#include "tree_entry.h"
 
 namespace {
 
-using Children = std::vector<std::unique_ptr<DirectoryTreeEntry>>;
+using Access = DirectoryTreeEntryAccess;
 
-bool NameLess(const std::wstring& a, const std::wstring& b) {
-  const int folded = kit::sys::CompareNamesNoCase(a, b);
-  return folded != 0 ? folded < 0 : a < b;
+bool EntryLess(const DirectoryTreeEntryPtr& a, const DirectoryTreeEntryPtr& b) {
+  return EntryNameLess(*a, *b);
 }
 
-bool EntryLess(const std::unique_ptr<DirectoryTreeEntry>& a,
-               const std::unique_ptr<DirectoryTreeEntry>& b) {
-  return NameLess(a->name, b->name);
-}
-
+// Sorted again whenever entries come in, and then no larger than it needs
+// to be: a tree's folders may hold hundreds of thousands of entries.
 void SortChildren(DirectoryTreeEntry* folder) {
-  std::sort(folder->children.begin(), folder->children.end(), EntryLess);
+  if (folder->children().empty()) return;
+  DirectoryTreeChildren& children = Access::Children(folder);
+  std::sort(children.begin(), children.end(), EntryLess);
+  children.shrink_to_fit();
 }
 
-std::unique_ptr<DirectoryTreeEntry> MadeFolder(const std::wstring& name) {
-  auto folder = std::make_unique<DirectoryTreeEntry>();
-  folder->name = name;
-  folder->directory = true;
-  folder->attributes = FILE_ATTRIBUTE_DIRECTORY;
-  folder->last_write = kit::sys::Now();
-  return folder;
+DirectoryTreeEntryPtr MadeFolder(const std::wstring& name) {
+  return Access::MakeFolder(name, kit::sys::Now());
 }
 
 // The folder `name` below `parent`, made when it is missing; a file of that
 // name gives way to it.
 DirectoryTreeEntry* FolderIn(DirectoryTreeEntry* parent, const std::wstring& name) {
-  for (auto& child : parent->children) {
-    if (kit::sys::NamesEqualNoCase(child->name, name)) {
-      if (!child->directory) child = MadeFolder(name);
+  DirectoryTreeChildren& children = Access::Children(parent);
+  for (auto& child : children) {
+    if (kit::sys::NamesEqualNoCase(child->name(), name)) {
+      if (!child->directory()) child = MadeFolder(name);
       return child.get();
     }
   }
-  parent->children.push_back(MadeFolder(name));
-  return parent->children.back().get();
+  children.push_back(MadeFolder(name));
+  return children.back().get();
 }
 
 // Walks one source folder by the rules of iso9660/source_policy.h: what
@@ -64,7 +61,7 @@ class Scanner {
 
   void ScanFolder(const std::string& path, const kit::sys::SourceInfo& st,
                   DirectoryTreeEntry* into) {
-    const auto folder = std::make_shared<const std::string>(path);
+    const kit::SourceFolderHold folder(path);
     const std::pair<uint64_t, uint64_t> id(st.volume, st.file_id);
     ancestors_.push_back(id);
     std::vector<std::pair<std::string, kit::sys::SourceInfo>> found;
@@ -84,10 +81,10 @@ class Scanner {
         Skip(child_path, kit::SkipReasonOf(child_st.kind), child_st.error);
         continue;
       }
-      auto entry = MakeEntry(folder, name, child_path, kit::sys::NameFromEngine(name), child_st);
+      auto entry = MakeEntry(folder.get(), name, child_path, child_st);
       if (!entry) continue;
       if (is_dir) ScanFolder(child_path, child_st, entry.get());
-      into->children.push_back(std::move(entry));
+      Access::Children(into).push_back(std::move(entry));
     }
     SortChildren(into);
     ancestors_.pop_back();
@@ -95,9 +92,9 @@ class Scanner {
 
   // An entry for the source `source_name` in `folder` (at `path`), or null
   // when the flags leave it out.
-  std::unique_ptr<DirectoryTreeEntry> MakeEntry(
-      const std::shared_ptr<const std::string>& folder, const std::string& source_name,
-      const std::string& path, const std::wstring& name, const kit::sys::SourceInfo& st) {
+  DirectoryTreeEntryPtr MakeEntry(kit::SourceFolderNumber folder, const std::string& source_name,
+                                  const std::string& path, const kit::sys::SourceInfo& st) {
+    const std::wstring name = kit::sys::NameFromEngine(source_name);
     DWORD attributes = st.directory ? FILE_ATTRIBUTE_DIRECTORY : 0;
     if (!name.empty() && name[0] == L'.') attributes |= FILE_ATTRIBUTE_HIDDEN;
     if (NeedsAttributes()) {
@@ -110,15 +107,8 @@ class Scanner {
         return nullptr;
       }
     }
-    auto entry = std::make_unique<DirectoryTreeEntry>();
-    entry->name = name;
-    entry->source_folder = folder;
-    entry->source_name = source_name;
-    entry->directory = st.directory;
-    entry->size = entry->directory ? 0 : st.size;
-    entry->last_write = st.last_write;
-    entry->attributes = attributes;
-    return entry;
+    return Access::MakeSourced(name, source_name, folder, st.directory, st.size, st.last_write,
+                               attributes);
   }
 
  private:
@@ -154,47 +144,41 @@ std::vector<std::wstring> SplitImagePath(const wchar_t* path) {
 }
 
 void MergeChildren(DirectoryTreeEntry* into, DirectoryTreeEntry* from) {
-  Children added;
-  for (auto& child : from->children) {
+  if (from->children().empty()) return;
+  DirectoryTreeChildren& here = Access::Children(into);
+  DirectoryTreeChildren& there = Access::Children(from);
+  DirectoryTreeChildren added;
+  for (auto& child : there) {
     // Both lists are in the kit's order, so a name is found by halving.
-    auto at = std::lower_bound(into->children.begin(), into->children.end(), child,
-                               EntryLess);
-    DirectoryTreeEntry* same = nullptr;
-    if (at != into->children.end() && (*at)->name == child->name) {
-      same = at->get();
-    } else {
+    auto same = std::lower_bound(here.begin(), here.end(), child, EntryLess);
+    if (same == here.end() || !EntryNamesEqual(**same, *child)) {
       // No exact match: the first entry that differs only by case.
-      auto first = std::lower_bound(
-          into->children.begin(), into->children.end(), child,
-          [](const std::unique_ptr<DirectoryTreeEntry>& a,
-             const std::unique_ptr<DirectoryTreeEntry>& b) {
-            return kit::sys::CompareNamesNoCase(a->name, b->name) < 0;
-          });
-      if (first != into->children.end() &&
-          kit::sys::NamesEqualNoCase((*first)->name, child->name)) {
-        same = first->get();
-      }
+      same = std::lower_bound(here.begin(), here.end(), child,
+                              [](const DirectoryTreeEntryPtr& a, const DirectoryTreeEntryPtr& b) {
+                                return CompareEntryNamesNoCase(*a, *b) < 0;
+                              });
+      if (same != here.end() && !EntryNamesEqualNoCase(**same, *child)) same = here.end();
     }
-    if (same == nullptr) {
+    if (same == here.end()) {
       added.push_back(std::move(child));
-    } else if (same->directory && child->directory) {
-      MergeChildren(same, child.get());
+    } else if ((*same)->directory() && child->directory()) {
+      MergeChildren(same->get(), child.get());
     } else {
-      const bool renamed = same->name != child->name;
-      *same = std::move(*child);
+      const bool renamed = !EntryNamesEqual(**same, *child);
+      *same = std::move(child);
       // The halving above needs the order kept; a new spelling may move it.
       if (renamed) SortChildren(into);
     }
   }
-  from->children.clear();
-  for (auto& child : added) into->children.push_back(std::move(child));
+  there.clear();
+  for (auto& child : added) here.push_back(std::move(child));
   SortChildren(into);
 }
 
 uint64_t Count(const DirectoryTreeEntry& folder) {
-  uint64_t n = folder.children.size();
-  for (const auto& child : folder.children) {
-    if (child->directory) n += Count(*child);
+  uint64_t n = folder.children().size();
+  for (const auto& child : folder.children()) {
+    if (child->directory()) n += Count(*child);
   }
   return n;
 }
@@ -225,18 +209,16 @@ DirectoryTree* TreeOf(const std::string& posix, const kit::sys::SourceInfo& st,
       // The folder's contents go into its own place on the disc, which is
       // that folder again: it keeps the folder's time, not the time of the
       // build. (The root keeps the volume's.)
-      if (at != &tree->root()) at->last_write = st.last_write;
+      if (at != &tree->root()) Access::SetLastWrite(at, st.last_write);
       scanner.ScanFolder(posix, st, at);
     } else if ((unreadable = kit::sys::CheckReadable(posix)) != ERROR_SUCCESS) {
       scanner.Skip(posix, DT_SKIP_UNREADABLE, unreadable);
     } else {
       const std::string source_name = kit::sys::LastName(posix);
-      const auto folder = std::make_shared<const std::string>(
-          posix.substr(0, posix.size() - source_name.size()));
-      auto entry = scanner.MakeEntry(folder, source_name, posix,
-                                     kit::sys::NameFromEngine(source_name), st);
+      const kit::SourceFolderHold folder(posix.substr(0, posix.size() - source_name.size()));
+      auto entry = scanner.MakeEntry(folder.get(), source_name, posix, st);
       if (entry) {
-        at->children.push_back(std::move(entry));
+        Access::Children(at).push_back(std::move(entry));
         SortChildren(at);
       }
     }
@@ -244,28 +226,16 @@ DirectoryTree* TreeOf(const std::string& posix, const kit::sys::SourceInfo& st,
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
+  } catch (const std::length_error&) {
+    // A destination's folder name longer than any file system holds.
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return nullptr;
   }
 }
 
 }  // namespace
 
-std::string DirectoryTreeEntry::SourcePath() const {
-  if (!source_folder) return std::string();
-  return kit::sys::ChildPath(*source_folder, source_name);
-}
-
-DirectoryTreeEntry* DirectoryTreeEntry::Find(const std::wstring& child_name) const {
-  for (const auto& child : children) {
-    if (kit::sys::NamesEqualNoCase(child->name, child_name)) return child.get();
-  }
-  return nullptr;
-}
-
-DirectoryTree::DirectoryTree() {
-  root_.directory = true;
-  root_.attributes = FILE_ATTRIBUTE_DIRECTORY;
-  root_.last_write = kit::sys::Now();
-}
+DirectoryTree::DirectoryTree() : root_(true, kit::sys::Now(), FILE_ATTRIBUTE_DIRECTORY) {}
 
 DirectoryTree::~DirectoryTree() {}
 

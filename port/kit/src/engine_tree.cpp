@@ -42,17 +42,17 @@ using EntrySources = std::deque<EntrySource>;
 
 void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into,
                 const std::shared_ptr<EntrySources>& sources) {
-  for (const auto& child : from.children) {
-    const std::string name = sys::NameToEngine(child->name);
+  for (const auto& child : from.children()) {
+    const std::string name(child->engine_name());
     iso9660::Status status;
     iso9660::Node* node;
-    if (child->directory) {
-      node = into->AddDirectory(name, ToTimestamp(child->last_write), &status);
+    if (child->directory()) {
+      node = into->AddDirectory(name, ToTimestamp(child->last_write()), &status);
     } else {
       // A directory record holds a 32-bit size.
-      if (child->size > 0xFFFFFFFFull) {
-        Raise(KIT_E_FILE_TOO_LARGE, static_cast<DWORD>(child->size >> 32),
-              static_cast<DWORD>(child->size));
+      if (child->size() > 0xFFFFFFFFull) {
+        Raise(KIT_E_FILE_TOO_LARGE, static_cast<DWORD>(child->size() >> 32),
+              static_cast<DWORD>(child->size()));
       }
       // Opened here only to learn that it still can be, and its size now.
       const std::shared_ptr<iso9660::FileSource> probe =
@@ -60,7 +60,7 @@ void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into,
       if (status.ok()) {
         sources->emplace_back(child.get(), probe->size());
         node = into->AddFile(name, std::shared_ptr<EntrySource>(sources, &sources->back()),
-                             ToTimestamp(child->last_write), &status);
+                             ToTimestamp(child->last_write()), &status);
       } else {
         node = nullptr;
       }
@@ -73,8 +73,8 @@ void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into,
                                     : static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
             0);
     }
-    node->set_hidden((child->attributes & FILE_ATTRIBUTE_HIDDEN) != 0);
-    if (child->directory) CopyFolder(*child, node, sources);
+    node->set_hidden((child->attributes() & FILE_ATTRIBUTE_HIDDEN) != 0);
+    if (child->directory()) CopyFolder(*child, node, sources);
   }
 }
 
@@ -87,7 +87,7 @@ iso9660::Timestamp ToTimestamp(const FILETIME& time) {
 }
 
 void BuildEngineTree(const DirectoryTree& tree, iso9660::Tree* out) {
-  out->root()->set_mtime(ToTimestamp(tree.root().last_write));
+  out->root()->set_mtime(ToTimestamp(tree.root().last_write()));
   CopyFolder(tree.root(), out->root(), std::make_shared<EntrySources>());
 }
 

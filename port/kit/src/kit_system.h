@@ -30,6 +30,9 @@ DWORD PathComponents(const wchar_t* windows_path, std::vector<std::wstring>* com
 // outside the basic plane stay whole both ways.
 std::wstring NameFromEngine(std::string_view utf8);
 std::string NameToEngine(std::wstring_view name);
+// NameFromEngine without allocating: the wide name's length; the name is in
+// `out` when that length is at most `capacity`.
+size_t NameFromEngine(std::string_view utf8, wchar_t* out, size_t capacity);
 
 // Windows' case-insensitive name order.
 int CompareNamesNoCase(std::wstring_view a, std::wstring_view b);

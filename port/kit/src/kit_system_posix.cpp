@@ -40,6 +40,9 @@ DWORD PathComponents(const wchar_t* windows_path, std::vector<std::wstring>* com
 
 std::wstring NameFromEngine(std::string_view utf8) { return winapi::NameFromUtf8(utf8); }
 std::string NameToEngine(std::wstring_view name) { return winapi::NameToUtf8(name); }
+size_t NameFromEngine(std::string_view utf8, wchar_t* out, size_t capacity) {
+  return winapi::NameFromUtf8(utf8, out, capacity);
+}
 
 int CompareNamesNoCase(std::wstring_view a, std::wstring_view b) {
   return winapi::CompareNamesNoCase(a, b);

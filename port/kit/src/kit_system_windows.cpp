@@ -82,6 +82,18 @@ DWORD PathComponents(const wchar_t* windows_path, std::vector<std::wstring>* com
 std::wstring NameFromEngine(std::string_view utf8) { return Wide(utf8); }
 std::string NameToEngine(std::wstring_view name) { return Utf8(name); }
 
+size_t NameFromEngine(std::string_view utf8, wchar_t* out, size_t capacity) {
+  if (utf8.empty()) return 0;
+  const int bytes = static_cast<int>(utf8.size());
+  const int room = capacity < 0x7FFFFFFF ? static_cast<int>(capacity) : 0x7FFFFFFF;
+  // The same conversion as Wide(): a name too long for `out` fails here
+  // and is measured below.
+  const int n = room > 0 ? MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, out, room) : 0;
+  if (n > 0) return static_cast<size_t>(n);
+  const int needed = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
+  return needed > 0 ? static_cast<size_t>(needed) : 0;
+}
+
 int CompareNamesNoCase(std::wstring_view a, std::wstring_view b) {
   // The file system's own upper-case table, as NTFS compares names.
   const int order = CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),

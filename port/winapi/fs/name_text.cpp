@@ -21,20 +21,16 @@ constexpr uint32_t kEscapeBase = 0xDC00;
 // reachable under a name the Windows side accepts.
 constexpr uint32_t kPrivateBase = 0xF000;
 
-bool TravelsAsPrivate(uint32_t cp) {
-  switch (cp) {
-    case '"':
-    case '<':
-    case '>':
-    case '|':
-    case '*':
-    case '?':
-    case ':':
-    case '\\':
-      return true;
-    default:
-      return cp >= 0x01 && cp < 0x20;
-  }
+constexpr uint64_t Bit(int c) { return uint64_t{1} << (c % 64); }
+// " * : < > ? and the controls but NUL; then \ and |.
+constexpr uint64_t kPrivateLow = (Bit(32) - Bit(1)) | Bit('"') | Bit('*') | Bit(':') |
+                                 Bit('<') | Bit('>') | Bit('?');
+constexpr uint64_t kPrivateHigh = Bit('\\') | Bit('|');
+
+inline bool TravelsAsPrivate(uint32_t cp) {
+  if (cp < 64) return (kPrivateLow >> cp) & 1;
+  if (cp < 128) return (kPrivateHigh >> (cp - 64)) & 1;
+  return false;
 }
 
 // The length of the valid UTF-8 sequence at `s` (0 when there is none).
@@ -59,20 +55,34 @@ locale_t CaseLocale() {
 
 // UTF-8 to wide text, each byte of an ill-formed sequence escaped on its
 // own; `name` also sends what Windows forbids in a name as private use.
-std::wstring FromUtf8(std::string_view utf8, bool name) {
-  std::wstring out;
-  out.reserve(utf8.size());
+// `put` takes the wide characters one by one.
+template <typename Put>
+void EachWideChar(std::string_view utf8, bool name, Put put) {
   for (size_t i = 0; i < utf8.size();) {
+    // Names are nearly all plain ASCII, and the kit's sort reads each
+    // many times: such a byte is its own character.
+    const unsigned char byte = static_cast<unsigned char>(utf8[i]);
+    if (byte >= 0x20 && byte < 0x80 && !(name && TravelsAsPrivate(byte))) {
+      put(static_cast<wchar_t>(byte));
+      ++i;
+      continue;
+    }
     uint32_t cp = 0;
     size_t length = ValidSequenceLength(utf8, i, &cp);
     if (length == 0) {
-      out.push_back(static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(utf8[i])));
+      put(static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(utf8[i])));
       ++i;
     } else {
-      out.push_back(static_cast<wchar_t>(name && TravelsAsPrivate(cp) ? kPrivateBase + cp : cp));
+      put(static_cast<wchar_t>(name && TravelsAsPrivate(cp) ? kPrivateBase + cp : cp));
       i += length;
     }
   }
+}
+
+std::wstring FromUtf8(std::string_view utf8, bool name) {
+  std::wstring out;
+  out.reserve(utf8.size());
+  EachWideChar(utf8, name, [&out](wchar_t c) { out.push_back(c); });
   return out;
 }
 
@@ -81,6 +91,15 @@ std::wstring FromUtf8(std::string_view utf8, bool name) {
 std::wstring TextFromUtf8(std::string_view utf8) { return FromUtf8(utf8, false); }
 
 std::wstring NameFromUtf8(std::string_view utf8) { return FromUtf8(utf8, true); }
+
+size_t NameFromUtf8(std::string_view utf8, wchar_t* out, size_t capacity) {
+  size_t n = 0;
+  EachWideChar(utf8, true, [&](wchar_t c) {
+    if (n < capacity) out[n] = c;
+    ++n;
+  });
+  return n;
+}
 
 void AppendNameUtf8(std::wstring_view name, std::string* out) {
   // Every path that is opened comes through here, component by component,

@@ -23,10 +23,10 @@ namespace {
 // "name" for files, "name/" for folders, depth-first in the tree's order.
 void Flatten(const DirectoryTreeEntry& folder, const std::string& prefix,
              std::vector<std::string>* out) {
-  for (const auto& child : folder.children) {
-    const std::string path = prefix + Utf8(child->name);
-    out->push_back(child->directory ? path + "/" : path);
-    if (child->directory) Flatten(*child, path + "/", out);
+  for (const auto& child : folder.children()) {
+    const std::string path = prefix + Utf8(child->name());
+    out->push_back(child->directory() ? path + "/" : path);
+    if (child->directory()) Flatten(*child, path + "/", out);
   }
 }
 
@@ -117,9 +117,9 @@ TEST_F(DirectoryTreeTest, EntriesCarrySizeTimeAndSource) {
   ASSERT_NE(tree, nullptr);
   const DirectoryTreeEntry* c = tree->root().Find(L"C.TXT");
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->size, 3u);
+  EXPECT_EQ(c->size(), 3u);
   EXPECT_EQ(c->SourcePath(), dir_.File("src/sub/c.txt"));
-  EXPECT_NE(c->last_write.dwHighDateTime, 0u);
+  EXPECT_NE(c->last_write().dwHighDateTime, 0u);
   EXPECT_EQ(tree->CountEntries(), 3u);
   DestroyDirectoryTree(tree);
 }
@@ -140,8 +140,8 @@ TEST_F(DirectoryTreeTest, AFoldersOwnPlaceKeepsItsTime) {
   auto ticks = [](const FILETIME& t) {
     return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
   };
-  EXPECT_EQ(source_ticks, ticks(sub->last_write));
-  EXPECT_NE(source_ticks, ticks(backup->last_write));
+  EXPECT_EQ(source_ticks, ticks(sub->last_write()));
+  EXPECT_NE(source_ticks, ticks(backup->last_write()));
   DestroyDirectoryTree(tree);
 }
 
@@ -165,6 +165,13 @@ TEST_F(DirectoryTreeTest, MissingSourceGivesNoTree) {
   EXPECT_EQ(FromSource("src/none", L"\\", DT_RECURSE), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(DirectoryTreeFromPathSpec(nullptr, L"\\", 0), nullptr);
+}
+
+TEST_F(DirectoryTreeTest, ADestinationNameNoFileSystemHoldsGivesNoTree) {
+  const std::wstring destination = L"\\" + std::wstring(70000, L'x');
+  SetLastError(0);
+  EXPECT_EQ(FromSource("src", destination.c_str(), DT_RECURSE), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
 }
 
 // Links are followed; what a disc cannot hold is left out and recorded
@@ -215,7 +222,7 @@ TEST_F(DirectoryTreeTest, ASpecialSourceOfItsOwnIsLeftOutAndNamed) {
            {"dangling", DT_SKIP_DANGLING_LINK}, {"fifo", DT_SKIP_FIFO}}) {
     DirectoryTree* tree = FromSource(name, L"\\", DT_RECURSE);
     ASSERT_NE(tree, nullptr) << name;
-    EXPECT_TRUE(tree->root().children.empty()) << name;
+    EXPECT_TRUE(tree->root().children().empty()) << name;
     ASSERT_EQ(tree->skipped().size(), 1u) << name;
     EXPECT_EQ(tree->skipped()[0].source, dir_.WinPath(name));
     EXPECT_EQ(tree->skipped()[0].reason, reason) << name;
@@ -235,11 +242,74 @@ TEST_F(DirectoryTreeTest, MergeJoinsFoldersAndLaterFilesReplaceEarlierOnes) {
   EXPECT_EQ(Listing(into),
             (std::vector<std::string>{"A.txt", "b.txt", "empty/", "sub/", "sub/c.txt",
                                       "sub/deeper/", "sub/deeper/d.txt", "sub/new.txt"}));
-  EXPECT_EQ(into.root().Find(L"b.txt")->size, 8u);
-  EXPECT_TRUE(one->root().children.empty());
+  EXPECT_EQ(into.root().Find(L"b.txt")->size(), 8u);
+  EXPECT_TRUE(one->root().children().empty());
   EXPECT_FALSE(MergeDirectoryTree(nullptr, two));
   DestroyDirectoryTree(one);
   DestroyDirectoryTree(two);
+  // The entries moved over still find their sources without the trees they
+  // were listed in.
+  const DirectoryTreeEntry* sub = into.root().Find(L"sub");
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(into.root().Find(L"b.txt")->SourcePath(), dir_.File("two/b.txt"));
+  EXPECT_EQ(sub->Find(L"c.txt")->SourcePath(), dir_.File("src/sub/c.txt"));
+  EXPECT_EQ(sub->Find(L"new.txt")->SourcePath(), dir_.File("two/SUB/new.txt"));
+}
+
+// A later file of the same name in another case takes the earlier one's
+// place with its own spelling and source, and the folder's order holds.
+TEST_F(DirectoryTreeTest, AReplacingFileBringsItsOwnSpelling) {
+  MakeDirs(dir_.File("two"));
+  WriteFileBytes(dir_.File("two/A.TXT"), "later");
+  WriteFileBytes(dir_.File("two/0.txt"), "");
+  DirectoryTree into;
+  for (const char* source : {"src", "two"}) {
+    DirectoryTree* tree = FromSource(source, L"\\", DT_HIDDEN);
+    ASSERT_NE(tree, nullptr);
+    MergeDirectoryTree(&into, tree);
+    DestroyDirectoryTree(tree);
+  }
+  EXPECT_EQ(Listing(into), (std::vector<std::string>{".hidden", "0.txt", "A.TXT", "b.txt"}));
+  const DirectoryTreeEntry* a = into.root().Find(L"a.txt");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->name(), L"A.TXT");
+  EXPECT_EQ(a->SourcePath(), dir_.File("two/A.TXT"));
+  EXPECT_EQ(a->size(), 5u);
+}
+
+// A name is held once, as the engine's bytes; a source name that is not
+// UTF-8, one whose characters Windows forbids, and a destination typed with
+// such a character keep their source and their wide spelling.
+TEST_F(DirectoryTreeTest, NamesTheMappingChangesKeepTheirSources) {
+  const std::string names[] = {"a:b.txt", "bad\xff.txt", "\xc3\xa9t\xc3\xa9.txt"};
+  MakeDirs(dir_.File("odd"));
+  for (const std::string& name : names) WriteFileBytes(dir_.File("odd/" + name), "x");
+  DirectoryTree* tree = FromSource("odd", L"\\x:y", DT_RECURSE);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->root().children().size(), 1u);
+  const DirectoryTreeEntry& typed = *tree->root().children()[0];
+  EXPECT_EQ(typed.name(), L"x:y");
+  EXPECT_EQ(typed.engine_name(), "x:y");
+  EXPECT_EQ(typed.SourcePath(), "");
+  const struct {
+    std::wstring wide;
+    std::string bytes;
+  } expected[] = {
+      {L"a\uF03Ab.txt", names[0]},
+      {L"bad\xDCFF.txt", names[1]},
+      {L"\u00E9t\u00E9.txt", names[2]},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.bytes);
+    const DirectoryTreeEntry* entry = typed.Find(e.wide);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->name(), e.wide);
+    EXPECT_EQ(entry->engine_name(), e.bytes);
+    EXPECT_EQ(entry->SourcePath(), dir_.File("odd/" + e.bytes));
+  }
+  // Case folds beyond ASCII too.
+  EXPECT_NE(typed.Find(L"\u00C9T\u00C9.TXT"), nullptr);
+  DestroyDirectoryTree(tree);
 }
 
 }  // namespace

@@ -16,33 +16,86 @@
 #include <memory>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class DirectoryTreeEntry;
+// Frees an entry of a tree (entries are made by the kit only).
+struct DirectoryTreeEntryDelete {
+  void operator()(DirectoryTreeEntry* entry) const;
+};
+using DirectoryTreeEntryPtr = std::unique_ptr<DirectoryTreeEntry, DirectoryTreeEntryDelete>;
+using DirectoryTreeChildren = std::vector<DirectoryTreeEntryPtr>;
+
 // One file or folder of the image.
-struct DirectoryTreeEntry {
+//
+// A tree may hold hundreds of thousands of these, so an entry is one block:
+// its fields, then its name in the engine's UTF-8, then only what that name
+// cannot give back (the source's own bytes, or a wide name that does not
+// survive the trip through UTF-8). A file keeps no list of children.
+class DirectoryTreeEntry {
+ public:
+  DirectoryTreeEntry(const DirectoryTreeEntry&) = delete;
+  DirectoryTreeEntry& operator=(const DirectoryTreeEntry&) = delete;
+  ~DirectoryTreeEntry();
+
   // The name inside the image: the source's own name, or the name a
   // destination path gives a folder.
-  std::wstring name;
-  // Where the source lies: the folder it was listed in, shared with its
-  // siblings, and its own name there (bytes as the system gave them). Both
-  // empty for a folder the tree made itself (a destination's folders, the
-  // root). A path of its own per entry would double what a tree of many
-  // small files takes.
-  std::shared_ptr<const std::string> source_folder;
-  std::string source_name;
-  bool directory = false;
-  uint64_t size = 0;
+  std::wstring name() const;
+  // The same name as the engine takes it (kit::sys::NameToEngine of name()).
+  std::string_view engine_name() const {
+    return std::string_view(text(), engine_size_);
+  }
+  bool directory() const { return (flags_ & kDirectory) != 0; }
+  uint64_t size() const { return directory() ? 0 : size_; }
   // Last write of the source (of the tree's build for folders it made).
-  FILETIME last_write = {0, 0};
-  DWORD attributes = 0;
-  // Kept in the kit's order: case-insensitive by name, then exact.
-  std::vector<std::unique_ptr<DirectoryTreeEntry>> children;
+  FILETIME last_write() const { return last_write_; }
+  DWORD attributes() const { return attributes_; }
+  // Kept in the kit's order: case-insensitive by name, then exact. Empty
+  // for a file.
+  const DirectoryTreeChildren& children() const;
 
   // POSIX path of the source; empty for a folder the tree made itself.
   std::string SourcePath() const;
 
   // The child called `name` (case-insensitive), or null.
   DirectoryTreeEntry* Find(const std::wstring& child_name) const;
+
+ private:
+  friend class DirectoryTree;
+  friend struct DirectoryTreeEntryAccess;
+
+  enum : uint8_t {
+    kDirectory = 1,
+    kOwnSourceName = 2,  // the source's name differs from engine_name()
+    kOwnWideName = 4,    // name() is not what engine_name() reads back as
+    kAsciiName = 8,      // name() is engine_name(), byte for character
+  };
+
+  // No name and no source yet: a tree's root as it stays, or the start of
+  // an entry the kit makes in a block of its own size.
+  DirectoryTreeEntry(bool directory, FILETIME last_write, DWORD attributes);
+
+  const char* text() const { return reinterpret_cast<const char*>(this) + kTextOffset; }
+  char* text() { return reinterpret_cast<char*>(this) + kTextOffset; }
+
+  union {
+    uint64_t size_;                    // a file's
+    DirectoryTreeChildren* children_;  // a folder's, made with its first child
+  };
+  FILETIME last_write_;
+  // The folder the source was listed in, by its number in the process's
+  // table of source folders (port/kit/src/source_folders.h); 0 for a folder the
+  // tree made itself (a destination's folders, the root).
+  uint32_t source_folder_;
+  DWORD attributes_;
+  uint16_t engine_size_;
+  uint8_t flags_;
+  // The names begin here and run on into the rest of the entry's block:
+  // a file with a name of 13 bytes takes 40, a 48-byte block of malloc's.
+  char text_[5];
+
+  static const size_t kTextOffset;
 };
 
 // Why a walk left a source out (DirectoryTreeSkip::reason).
@@ -114,8 +167,9 @@ constexpr DWORD DT_MIRROR_PATH = 0x10;
 // to a folder above are left out, and so are folders that cannot be listed
 // and files that cannot be read: each is recorded in skipped(), so that the
 // caller can name it (and refuse to burn an incomplete tree). Null when
-// the source does not exist or memory runs out; the thread's last error
-// says which.
+// the source does not exist, a destination's folder name is longer than
+// 65,535 bytes (ERROR_FILENAME_EXCED_RANGE) or memory runs out; the
+// thread's last error says which.
 DirectoryTree* DirectoryTreeFromPathSpec(const wchar_t* source,
                                          const wchar_t* destination,
                                          DWORD flags);

@@ -99,6 +99,9 @@ std::vector<std::wstring> WorkingDirectoryComponents();
 // reaches the Windows side with such a character itself (NameToUtf8 of a
 // typed "a:b") goes over unchanged: the path parser refuses it first.
 std::wstring NameFromUtf8(std::string_view utf8);
+// The same into `out` without allocating: the name's length in wide
+// characters; only the first `capacity` of them are written.
+size_t NameFromUtf8(std::string_view utf8, wchar_t* out, size_t capacity);
 // The same for a text that is already in Windows form (an environment
 // value such as C:\Data, a path with separators): byte escapes, no
 // private-use mapping.
