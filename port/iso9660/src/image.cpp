@@ -5,12 +5,13 @@
 #include <algorithm>
 
 #include "layout_plan.h"
+#include "node_view.h"
 
 namespace iso9660 {
 
 class ImageBuilder {
  public:
-  static std::shared_ptr<const Image> Build(const Tree& tree,
+  static std::shared_ptr<const Image> Build(const TreeView& tree,
                                             const ImageOptions& options,
                                             Status* status) {
     auto plan = std::make_unique<plan::Plan>();
@@ -32,14 +33,15 @@ class ImageBuilder {
     const size_t with_data = static_cast<size_t>(std::count_if(
         plan->files.begin(), plan->files.end(), [](const plan::File& f) { return f.size != 0; }));
     image->extents_.reserve(image->extents_.size() + with_data);
-    for (size_t i = 0; i < plan->files.size(); ++i) {
-      const plan::File& file = plan->files[i];
+    // Sources are made only now, and only for files with data.
+    auto handle = plan->source_handles.begin();
+    for (const plan::File& file : plan->files) {
       if (file.size == 0) continue;
       image->extents_.push_back(FileExtent{uint64_t{file.sector} * kSectorSize, file.size,
-                                           plan->file_nodes[i]->source()});
+                                           tree.MakeSource(*handle++, file.size)});
     }
-    // The image outlives the tree: no pointer into it may stay.
-    std::vector<const Node*>().swap(plan->file_nodes);
+    // The image outlives the tree: no handle into it may stay.
+    std::vector<TreeView::Handle>().swap(plan->source_handles);
     std::sort(image->extents_.begin(), image->extents_.end(),
               [](const FileExtent& a, const FileExtent& b) {
                 return a.first_byte < b.first_byte;
@@ -49,10 +51,16 @@ class ImageBuilder {
   }
 };
 
-std::shared_ptr<const Image> Image::Create(const Tree& tree,
+std::shared_ptr<const Image> Image::Create(const TreeView& tree,
                                            const ImageOptions& options,
                                            Status* status) {
   return ImageBuilder::Build(tree, options, status);
+}
+
+std::shared_ptr<const Image> Image::Create(const Tree& tree,
+                                           const ImageOptions& options,
+                                           Status* status) {
+  return ImageBuilder::Build(NodeView(tree), options, status);
 }
 
 Image::~Image() = default;

@@ -22,12 +22,8 @@ void PackNames(const std::vector<Text>& names, Text* blob, Place place) {
   }
 }
 
-void NameItems(const ImageOptions& options, bool joliet, const Node& folder, Dir* dir) {
-  std::vector<FolderEntryName> entries;
-  entries.reserve(dir->items.size());
-  for (const auto& child : folder.children()) {
-    entries.push_back({child->name(), child->is_directory()});
-  }
+void NameItems(const ImageOptions& options, bool joliet,
+               const std::vector<FolderEntryName>& entries, Dir* dir) {
   const std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
   PackNames(iso, &dir->iso_names, [dir](size_t i, uint32_t at, uint16_t length) {
     dir->items[i].iso_at = at;
@@ -53,6 +49,24 @@ void NameItems(const ImageOptions& options, bool joliet, const Node& folder, Dir
                 return JolietNameOf(*dir, dir->items[a]) < JolietNameOf(*dir, dir->items[b]);
               });
   }
+}
+
+// "/a/b/name" for an entry of directory `d`, by source names, for messages:
+// the plan keeps only on-disc names, so the ancestors' names are read from
+// the tree again.
+std::string SourcePathOf(const TreeView& tree, const std::vector<TreeView::Handle>& dir_handles,
+                         const Plan& plan, int d, const std::string& name) {
+  std::string path = "/" + name;
+  TreeView::Entry ancestor;
+  for (; d != 0; d = plan.dirs[d].parent) {
+    const Dir& dir = plan.dirs[d];
+    if (!tree.Child(dir_handles[dir.parent], static_cast<size_t>(dir.item_in_parent), &ancestor)
+             .ok()) {
+      break;
+    }
+    path = "/" + ancestor.name + path;
+  }
+  return path;
 }
 
 // Path-table order: level by level, each directory's subdirectories in the
@@ -110,7 +124,7 @@ size_t JolietIdentifierBytes(const Plan& plan, const Item& item) {
   return 2 * (item.joliet_length + (item.dir < 0 && !plan.omit_version ? 2 : 0));
 }
 
-Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
+Status MakePlan(const TreeView& tree, const ImageOptions& options, Plan* plan) {
   if (options.gmt_offset_minutes < -720 || options.gmt_offset_minutes > 780 ||
       options.gmt_offset_minutes % 15 != 0) {
     return Status(StatusCode::kInvalidArgument,
@@ -125,51 +139,62 @@ Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
 
   plan->creation_time = options.creation_time;
   plan->gmt_offset_minutes = options.gmt_offset_minutes;
-  const Node* boot_node = nullptr;
+  TreeView::Entry entry;
+  Status status = tree.Root(&entry);
+  if (!status.ok()) return status;
+  TreeView::Handle boot_handle = nullptr;
   if (options.boot.enabled && !options.boot.tree_path.empty()) {
-    boot_node = tree.Lookup(options.boot.tree_path);
+    boot_handle = tree.Lookup(options.boot.tree_path);
   }
 
   // Gather both kinds of entries, directory by directory.
-  std::vector<const Node*> dir_nodes{tree.root()};
+  std::vector<TreeView::Handle> dir_handles{entry.handle};
   plan->dirs.push_back(Dir());
-  plan->dirs[0].mtime = tree.root()->mtime();
-  plan->dirs[0].hidden = tree.root()->hidden();
+  plan->dirs[0].mtime = entry.mtime;
+  plan->dirs[0].hidden = entry.hidden;
+  std::vector<FolderEntryName> names;
   for (size_t d = 0; d < plan->dirs.size(); ++d) {
-    const Node* node = dir_nodes[d];
+    const TreeView::Handle folder = dir_handles[d];
+    const size_t count = tree.ChildCount(folder);
     std::vector<Item> items;
-    items.reserve(node->children().size());
-    for (const auto& child : node->children()) {
+    items.reserve(count);
+    names.clear();
+    names.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      status = tree.Child(folder, i, &entry);
+      if (!status.ok()) return status;
       Item item;
-      item.mtime = child->mtime();
-      item.hidden = child->hidden();
-      if (child->is_directory()) {
+      item.mtime = entry.mtime;
+      item.hidden = entry.hidden;
+      if (entry.is_directory) {
         if (plan->dirs.size() >= 65535) {
           return Status(StatusCode::kTooLarge,
                         "more than 65,535 directories in one image");
         }
         item.dir = static_cast<int>(plan->dirs.size());
-        dir_nodes.push_back(child.get());
+        dir_handles.push_back(entry.handle);
         plan->dirs.push_back(Dir());
-        plan->dirs.back().mtime = child->mtime();
-        plan->dirs.back().hidden = child->hidden();
+        plan->dirs.back().mtime = entry.mtime;
+        plan->dirs.back().hidden = entry.hidden;
         plan->dirs.back().parent = static_cast<int>(d);
         plan->dirs.back().item_in_parent = static_cast<int>(items.size());
       } else {
-        if (child->size() >= file_limit) {
+        if (entry.size >= file_limit) {
           return Status(StatusCode::kTooLarge,
-                        child->Path() + " is too large for the image (" +
-                            std::to_string(child->size()) + " bytes)");
+                        SourcePathOf(tree, dir_handles, *plan, static_cast<int>(d), entry.name) +
+                            " is too large for the image (" + std::to_string(entry.size) +
+                            " bytes)");
         }
         item.file = static_cast<int>(plan->files.size());
-        if (child.get() == boot_node) plan->boot_file = item.file;
-        plan->files.push_back(File{child->size(), 0});
-        plan->file_nodes.push_back(child.get());
+        if (entry.handle == boot_handle) plan->boot_file = item.file;
+        plan->files.push_back(File{entry.size, 0});
+        if (entry.size != 0) plan->source_handles.push_back(entry.handle);
       }
       items.push_back(std::move(item));
+      names.push_back({entry.name, entry.is_directory});
     }
     plan->dirs[d].items = std::move(items);
-    NameItems(options, plan->joliet, *node, &plan->dirs[d]);
+    NameItems(options, plan->joliet, names, &plan->dirs[d]);
   }
   plan->iso_path_order = PathOrder(*plan, false);
   for (size_t i = 0; i < plan->iso_path_order.size(); ++i) {
@@ -186,11 +211,11 @@ Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
   if (plan->boot) {
     const BootOptions& boot = options.boot;
     if (!boot.tree_path.empty()) {
-      if (boot_node == nullptr || boot_node->is_directory()) {
+      if (plan->boot_file < 0) {
         return Status(StatusCode::kInvalidArgument,
                       "boot image " + boot.tree_path + " is not a file of the tree");
       }
-      plan->boot_size = boot_node->size();
+      plan->boot_size = plan->files[plan->boot_file].size;
     } else if (boot.image) {
       plan->standalone_boot = boot.image;
       plan->boot_size = boot.image->size();

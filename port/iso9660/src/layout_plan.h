@@ -17,7 +17,7 @@
 #include "iso9660/options.h"
 #include "iso9660/sector_size.h"
 #include "iso9660/status.h"
-#include "iso9660/tree.h"
+#include "iso9660/tree_view.h"
 #include "on_disc.h"
 
 namespace iso9660 {
@@ -58,9 +58,10 @@ struct File {
 struct Plan {
   std::vector<Dir> dirs;  // dirs[0] is the root
   std::vector<File> files;
-  // The tree's node of each file, in the order of `files`: only while the
-  // image is made (its extents take the sources), then emptied.
-  std::vector<const Node*> file_nodes;
+  // The tree's handle of each file with data, in the order of `files`:
+  // only while the image is made (its extents take the sources), then
+  // emptied. Empty files need none.
+  std::vector<TreeView::Handle> source_handles;
   std::vector<int> iso_path_order;     // dirs in path-table order
   std::vector<int> joliet_path_order;
   bool joliet = false;
@@ -119,7 +120,7 @@ size_t IsoIdentifierBytes(const Plan& plan, const Item& item);
 size_t JolietIdentifierBytes(const Plan& plan, const Item& item);
 
 // Assigns names and sectors. Fails as Image::Create documents.
-Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan);
+Status MakePlan(const TreeView& tree, const ImageOptions& options, Plan* plan);
 
 // Fills the descriptor sectors and the boot catalog of `out`, which holds
 // HeadSectors(plan) zeroed sectors.
