@@ -162,6 +162,21 @@ TEST_F(CdfsBuildTest, FileOfFourGibibytesIsRaisedWithItsSize) {
   EXPECT_TRUE(events_.seen.empty());
 }
 
+TEST_F(CdfsBuildTest, FileRemovedAfterTheWalkIsRaisedBeforeAnythingIsWritten) {
+  ASSERT_EQ(unlink(dir_.File("src/docs/readme.txt").c_str()), 0);
+  CDFS_SETTINGS settings;
+  try {
+    CDFSBuildImageFile(dir_.WinPath("gone.iso").c_str(), tree_, &settings, 0, FALSE, TRUE, TRUE);
+    ADD_FAILURE() << "no record raised";
+  } catch (MSGVEC* record) {
+    EXPECT_EQ(record->code, KIT_E_SOURCE_READ);
+    EXPECT_EQ(record->args[0], static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    KitFreeMsgVec(record);
+  }
+  EXPECT_FALSE(FileExists(dir_.File("gone.iso")));
+  EXPECT_TRUE(events_.seen.empty());
+}
+
 TEST_F(CdfsBuildTest, ExistingTargetIsReplacedOnlyWhenAllowed) {
   WriteFileBytes(dir_.File("old.iso"), "keep");
   events_.overwrite_answer = 0;
