@@ -29,16 +29,16 @@ class ImageBuilder {
       plan->standalone_boot.reset();
     }
     // Empty files have no extent: a tree of many of them would otherwise
-    // reserve 32 bytes a file for nothing.
-    const size_t with_data = static_cast<size_t>(std::count_if(
-        plan->files.begin(), plan->files.end(), [](const plan::File& f) { return f.size != 0; }));
-    image->extents_.reserve(image->extents_.size() + with_data);
-    // Sources are made only now, and only for files with data.
+    // reserve 32 bytes a file for nothing. Sources are made only now, and
+    // only for files with data, in the order the layout met them.
+    image->extents_.reserve(image->extents_.size() + plan->source_handles.size());
     auto handle = plan->source_handles.begin();
-    for (const plan::File& file : plan->files) {
-      if (file.size == 0) continue;
-      image->extents_.push_back(FileExtent{uint64_t{file.sector} * kSectorSize, file.size,
-                                           tree.MakeSource(*handle++, file.size)});
+    for (const plan::Dir& dir : plan->dirs) {
+      for (const plan::Item& item : dir.items) {
+        if (item.is_directory() || item.size() == 0) continue;
+        image->extents_.push_back(FileExtent{uint64_t{item.sector} * kSectorSize, item.size(),
+                                             tree.MakeSource(*handle++, item.size())});
+      }
     }
     // The image outlives the tree: no handle into it may stay.
     std::vector<TreeView::Handle>().swap(plan->source_handles);

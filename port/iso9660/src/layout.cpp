@@ -17,7 +17,7 @@ void PackNames(const std::vector<Text>& names, Text* blob, Place place) {
   for (const Text& name : names) units += name.size();
   blob->reserve(units);
   for (size_t i = 0; i < names.size(); ++i) {
-    place(i, static_cast<uint32_t>(blob->size()), static_cast<uint16_t>(names[i].size()));
+    place(i, static_cast<uint32_t>(blob->size()), static_cast<uint8_t>(names[i].size()));
     *blob += names[i];
   }
 }
@@ -25,13 +25,13 @@ void PackNames(const std::vector<Text>& names, Text* blob, Place place) {
 void NameItems(const ImageOptions& options, bool joliet,
                const std::vector<FolderEntryName>& entries, Dir* dir) {
   const std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
-  PackNames(iso, &dir->iso_names, [dir](size_t i, uint32_t at, uint16_t length) {
+  PackNames(iso, &dir->iso_names, [dir](size_t i, uint32_t at, uint8_t length) {
     dir->items[i].iso_at = at;
     dir->items[i].iso_length = length;
   });
   if (joliet) {
     const std::vector<std::u16string> names = JolietFolderNames(entries, options.joliet);
-    PackNames(names, &dir->joliet_names, [dir](size_t i, uint32_t at, uint16_t length) {
+    PackNames(names, &dir->joliet_names, [dir](size_t i, uint32_t at, uint8_t length) {
       dir->items[i].joliet_at = at;
       dir->items[i].joliet_length = length;
     });
@@ -77,7 +77,7 @@ std::vector<int> PathOrder(const Plan& plan, bool joliet) {
   for (size_t i = 0; i < order.size(); ++i) {
     const Dir& dir = plan.dirs[order[i]];
     for (int index : joliet ? dir.joliet_order : dir.iso_order) {
-      if (dir.items[index].dir >= 0) order.push_back(dir.items[index].dir);
+      if (dir.items[index].is_directory()) order.push_back(dir.items[index].dir());
     }
   }
   return order;
@@ -117,11 +117,11 @@ uint32_t PathTableBytes(const Plan& plan, bool joliet) {
 }  // namespace
 
 size_t IsoIdentifierBytes(const Plan& plan, const Item& item) {
-  return item.iso_length + (item.dir < 0 && !plan.omit_version ? 2 : 0);
+  return item.iso_length + (!item.is_directory() && !plan.omit_version ? 2 : 0);
 }
 
 size_t JolietIdentifierBytes(const Plan& plan, const Item& item) {
-  return 2 * (item.joliet_length + (item.dir < 0 && !plan.omit_version ? 2 : 0));
+  return 2 * (item.joliet_length + (!item.is_directory() && !plan.omit_version ? 2 : 0));
 }
 
 Status MakePlan(const TreeView& tree, const ImageOptions& options, Plan* plan) {
@@ -164,14 +164,15 @@ Status MakePlan(const TreeView& tree, const ImageOptions& options, Plan* plan) {
       status = tree.Child(folder, i, &entry);
       if (!status.ok()) return status;
       Item item;
-      item.mtime = entry.mtime;
-      item.hidden = entry.hidden;
+      item.set_mtime(entry.mtime);
+      if (entry.hidden) item.flags |= Item::kHidden;
       if (entry.is_directory) {
         if (plan->dirs.size() >= 65535) {
           return Status(StatusCode::kTooLarge,
                         "more than 65,535 directories in one image");
         }
-        item.dir = static_cast<int>(plan->dirs.size());
+        item.flags |= Item::kDirectory;
+        item.size_or_dir = static_cast<uint32_t>(plan->dirs.size());
         dir_handles.push_back(entry.handle);
         plan->dirs.push_back(Dir());
         plan->dirs.back().mtime = entry.mtime;
@@ -185,9 +186,11 @@ Status MakePlan(const TreeView& tree, const ImageOptions& options, Plan* plan) {
                             " is too large for the image (" + std::to_string(entry.size) +
                             " bytes)");
         }
-        item.file = static_cast<int>(plan->files.size());
-        if (entry.handle == boot_handle) plan->boot_file = item.file;
-        plan->files.push_back(File{entry.size, 0});
+        if (entry.handle == boot_handle) {
+          plan->boot_dir = static_cast<int>(d);
+          plan->boot_item = static_cast<int>(items.size());
+        }
+        item.size_or_dir = static_cast<uint32_t>(entry.size);
         if (entry.size != 0) plan->source_handles.push_back(entry.handle);
       }
       items.push_back(std::move(item));
@@ -211,11 +214,11 @@ Status MakePlan(const TreeView& tree, const ImageOptions& options, Plan* plan) {
   if (plan->boot) {
     const BootOptions& boot = options.boot;
     if (!boot.tree_path.empty()) {
-      if (plan->boot_file < 0) {
+      if (plan->boot_dir < 0) {
         return Status(StatusCode::kInvalidArgument,
                       "boot image " + boot.tree_path + " is not a file of the tree");
       }
-      plan->boot_size = plan->files[plan->boot_file].size;
+      plan->boot_size = plan->dirs[plan->boot_dir].items[plan->boot_item].size();
     } else if (boot.image) {
       plan->standalone_boot = boot.image;
       plan->boot_size = boot.image->size();
@@ -265,21 +268,21 @@ Status MakePlan(const TreeView& tree, const ImageOptions& options, Plan* plan) {
     next += SectorsFor(plan->boot_size);
   }
   for (int d : plan->iso_path_order) {
-    const Dir& dir = plan->dirs[d];
+    Dir& dir = plan->dirs[d];
     for (int index : dir.iso_order) {
-      const Item& item = dir.items[index];
-      if (item.file < 0) continue;
-      File& file = plan->files[item.file];
-      if (file.size == 0) continue;
-      file.sector = static_cast<uint32_t>(next);
-      next += SectorsFor(file.size);
+      Item& item = dir.items[index];
+      if (item.is_directory() || item.size() == 0) continue;
+      item.sector = static_cast<uint32_t>(next);
+      next += SectorsFor(item.size());
       if (next + plan->first_sector > 0xFFFFFFFFull) {
         return Status(StatusCode::kTooLarge,
                       "the image exceeds 2^32 sectors");
       }
     }
   }
-  if (plan->boot_file >= 0) plan->boot_sector = plan->files[plan->boot_file].sector;
+  if (plan->boot_dir >= 0) {
+    plan->boot_sector = plan->dirs[plan->boot_dir].items[plan->boot_item].sector;
+  }
   plan->total_sectors = static_cast<uint32_t>(next);
   if (options.max_sectors != 0 &&
       uint64_t{plan->first_sector} + next > options.max_sectors) {

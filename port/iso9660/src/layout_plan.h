@@ -25,15 +25,36 @@ namespace plan {
 
 // One entry of a directory. Its names live in the directory's name blobs
 // (IsoNameOf, JolietNameOf): two strings of their own per entry would make the
-// plan of a 200,000-file image some 16 MB larger.
+// plan of a 200,000-file image some 16 MB larger. A file's size and sector
+// live here too, and its time only as the seconds its record shows: the
+// plan keeps an Item per file for as long as the image lives.
 struct Item {
-  Timestamp mtime;  // dates the entry's record
-  bool hidden = false;
-  int dir = -1;   // index into Plan::dirs for a directory
-  int file = -1;  // index into Plan::files for a file
+  bool is_directory() const { return (flags & kDirectory) != 0; }
+  bool hidden() const { return (flags & kHidden) != 0; }
+  // A directory's index into Plan::dirs.
+  int dir() const { return static_cast<int>(size_or_dir); }
+  // A file's size: below 2^32, as a directory record holds it.
+  uint32_t size() const { return size_or_dir; }
+  // Seconds since 1970 UTC, all a directory record dates an entry with.
+  int64_t mtime_seconds() const {
+    return static_cast<int64_t>((uint64_t{mtime_high} << 32) | mtime_low);
+  }
+  Timestamp mtime() const { return Timestamp{mtime_seconds(), 0}; }
+  void set_mtime(const Timestamp& t) {
+    mtime_low = static_cast<uint32_t>(t.unix_seconds);
+    mtime_high = static_cast<uint32_t>(static_cast<uint64_t>(t.unix_seconds) >> 32);
+  }
+
+  static constexpr uint8_t kDirectory = 1, kHidden = 2;
+  uint32_t size_or_dir = 0;
+  uint32_t sector = 0;  // a file's first sector; 0 for an empty file
   uint32_t iso_at = 0, joliet_at = 0;  // offsets into Dir::iso_names, joliet_names
-  uint16_t iso_length = 0, joliet_length = 0;
+  // Two halves, so that the item packs to 4-byte alignment.
+  uint32_t mtime_low = 0, mtime_high = 0;
+  uint8_t iso_length = 0, joliet_length = 0;  // 207 and 108 at most
+  uint8_t flags = 0;
 };
+static_assert(sizeof(Item) <= 28, "an Item per file of the image");
 
 struct Dir {
   Timestamp mtime;
@@ -50,24 +71,19 @@ struct Dir {
   uint16_t iso_number = 0, joliet_number = 0;  // path-table record numbers
 };
 
-struct File {
-  uint64_t size = 0;
-  uint32_t sector = 0;  // 0 for an empty file
-};
-
 struct Plan {
   std::vector<Dir> dirs;  // dirs[0] is the root
-  std::vector<File> files;
-  // The tree's handle of each file with data, in the order of `files`:
-  // only while the image is made (its extents take the sources), then
-  // emptied. Empty files need none.
+  // The tree's handle of each file with data, in the order of the dirs and
+  // their items: only while the image is made (its extents take the
+  // sources), then emptied. Empty files need none.
   std::vector<TreeView::Handle> source_handles;
   std::vector<int> iso_path_order;     // dirs in path-table order
   std::vector<int> joliet_path_order;
   bool joliet = false;
   bool boot = false;
   bool omit_version = false;
-  int boot_file = -1;  // index into files when the boot image is a file
+  // The boot image's item when it is a file of the tree.
+  int boot_dir = -1, boot_item = -1;
   // Sectors, relative to the image's own sector 0.
   uint32_t pvd = 16, boot_record = 0, svd = 0, terminator = 0;
   uint32_t iso_path_table_l = 0, iso_path_table_m = 0;
