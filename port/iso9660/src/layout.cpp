@@ -24,11 +24,15 @@ void PackNames(const std::vector<Text>& names, Text* blob, Place place) {
 
 void NameItems(const ImageOptions& options, bool joliet,
                const std::vector<FolderEntryName>& entries, Dir* dir) {
-  const std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
-  PackNames(iso, &dir->iso_names, [dir](size_t i, uint32_t at, uint8_t length) {
-    dir->items[i].iso_at = at;
-    dir->items[i].iso_length = length;
-  });
+  {
+    // Gone before the Joliet names are made: a big folder's names are the
+    // peak of the layout.
+    const std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
+    PackNames(iso, &dir->iso_names, [dir](size_t i, uint32_t at, uint8_t length) {
+      dir->items[i].iso_at = at;
+      dir->items[i].iso_length = length;
+    });
+  }
   if (joliet) {
     const std::vector<std::u16string> names = JolietFolderNames(entries, options.joliet);
     PackNames(names, &dir->joliet_names, [dir](size_t i, uint32_t at, uint8_t length) {
