@@ -94,14 +94,14 @@ std::vector<Str> FolderNames(const std::vector<FolderEntryName>& entries, size_t
     if (kept[a] != kept[b]) return kept[a] != 0;
     return entries[a].source < entries[b].source;
   });
+  // Each wanted name is replaced by the one it gets, in place: the vector
+  // never grows, so no claimed name moves while the uniquifier points at it.
   Uniquifier<Str> names(max_length, true);
-  // Sized once, so that no name moves while the uniquifier points at it.
-  std::vector<Str> out(entries.size());
   for (size_t i : order) {
-    out[i] = names.Take(std::move(wanted[i]), entries[i].is_directory);
-    names.Claim(out[i]);
+    wanted[i] = names.Take(std::move(wanted[i]), entries[i].is_directory);
+    names.Claim(wanted[i]);
   }
-  return out;
+  return wanted;
 }
 
 }  // namespace
