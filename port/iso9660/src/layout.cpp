@@ -198,7 +198,7 @@ Status MakePlan(const TreeView& tree, const ImageOptions& options, Plan* plan) {
         if (entry.size != 0) plan->source_handles.push_back(entry.handle);
       }
       items.push_back(std::move(item));
-      names.push_back({entry.name, entry.is_directory});
+      names.push_back({std::move(entry.name), entry.is_directory});
     }
     plan->dirs[d].items = std::move(items);
     NameItems(options, plan->joliet, names, &plan->dirs[d]);
