@@ -20,13 +20,13 @@ std::string Identifier(const Plan& plan, const Dir& dir, const Item& item, bool 
   std::string id;
   const bool version = !item.is_directory() && !plan.omit_version;
   if (joliet) {
-    const std::u16string_view name = JolietNameOf(dir, item);
+    const JolietText name = JolietNameOf(dir, item);
     id.reserve(2 * name.size() + 4);
     auto put = [&id](char16_t c) {
       id.push_back(static_cast<char>(c >> 8));
       id.push_back(static_cast<char>(c & 0xFF));
     };
-    for (char16_t c : name) put(c);
+    for (size_t i = 0; i < name.size(); ++i) put(name[i]);
     if (version) {
       put(u';');
       put(u'1');

@@ -11,15 +11,25 @@ namespace plan {
 namespace {
 
 // Appends `names` to `blob`, sized once, telling `place` where each lands.
-template <typename Text, typename Place>
-void PackNames(const std::vector<Text>& names, Text* blob, Place place) {
+// A narrower blob takes each unit as it is: the caller has checked that
+// every unit fits.
+template <typename Blob, typename Text, typename Place>
+void PackNames(const std::vector<Text>& names, Blob* blob, Place place) {
   size_t units = 0;
   for (const Text& name : names) units += name.size();
   blob->reserve(units);
   for (size_t i = 0; i < names.size(); ++i) {
     place(i, static_cast<uint32_t>(blob->size()), static_cast<uint8_t>(names[i].size()));
-    *blob += names[i];
+    for (const auto unit : names[i]) {
+      blob->push_back(static_cast<typename Blob::value_type>(unit));
+    }
   }
+}
+
+bool FitsInBytes(const std::vector<std::u16string>& names) {
+  return std::all_of(names.begin(), names.end(), [](const std::u16string& name) {
+    return std::all_of(name.begin(), name.end(), [](char16_t unit) { return unit < 0x100; });
+  });
 }
 
 void NameItems(const ImageOptions& options, bool joliet,
@@ -35,10 +45,16 @@ void NameItems(const ImageOptions& options, bool joliet,
   }
   if (joliet) {
     const std::vector<std::u16string> names = JolietFolderNames(entries, options.joliet);
-    PackNames(names, &dir->joliet_names, [dir](size_t i, uint32_t at, uint8_t length) {
+    auto place = [dir](size_t i, uint32_t at, uint8_t length) {
       dir->items[i].joliet_at = at;
       dir->items[i].joliet_length = length;
-    });
+    };
+    dir->joliet_narrow = FitsInBytes(names);
+    if (dir->joliet_narrow) {
+      PackNames(names, &dir->joliet_narrow_names, place);
+    } else {
+      PackNames(names, &dir->joliet_wide_names, place);
+    }
   }
   dir->iso_order.resize(dir->items.size());
   for (size_t i = 0; i < dir->items.size(); ++i) dir->iso_order[i] = static_cast<int>(i);

@@ -48,7 +48,7 @@ struct Item {
   static constexpr uint8_t kDirectory = 1, kHidden = 2;
   uint32_t size_or_dir = 0;
   uint32_t sector = 0;  // a file's first sector; 0 for an empty file
-  uint32_t iso_at = 0, joliet_at = 0;  // offsets into Dir::iso_names, joliet_names
+  uint32_t iso_at = 0, joliet_at = 0;  // offsets, in units, into the Dir's names
   // Two halves, so that the item packs to 4-byte alignment.
   uint32_t mtime_low = 0, mtime_high = 0;
   uint8_t iso_length = 0, joliet_length = 0;  // 207 and 108 at most
@@ -63,7 +63,12 @@ struct Dir {
   int item_in_parent = -1;  // its Item in the parent's items
   std::vector<Item> items;
   std::string iso_names;       // the items' identifiers without version
-  std::u16string joliet_names;
+  // The items' Joliet names: one byte a UTF-16 unit when every unit of the
+  // directory's names is below 0x100, as in most names in Latin script,
+  // else two. Half the bytes in the common case, for the image's life.
+  bool joliet_narrow = true;
+  std::string joliet_narrow_names;
+  std::u16string joliet_wide_names;
   std::vector<int> iso_order;     // indices into items, by ISO identifier
   std::vector<int> joliet_order;  // by Joliet identifier
   uint32_t iso_sector = 0, iso_bytes = 0;
@@ -124,8 +129,34 @@ inline size_t PlaceRecord(size_t end, size_t length) {
 inline std::string_view IsoNameOf(const Dir& dir, const Item& item) {
   return std::string_view(dir.iso_names).substr(item.iso_at, item.iso_length);
 }
-inline std::u16string_view JolietNameOf(const Dir& dir, const Item& item) {
-  return std::u16string_view(dir.joliet_names).substr(item.joliet_at, item.joliet_length);
+// A Joliet name as its directory keeps it, in either form.
+class JolietText {
+ public:
+  explicit JolietText(std::string_view narrow) : narrow_(narrow) {}
+  explicit JolietText(std::u16string_view wide) : wide_(wide), wide_form_(true) {}
+
+  size_t size() const { return wide_form_ ? wide_.size() : narrow_.size(); }
+  char16_t operator[](size_t i) const {
+    return wide_form_ ? wide_[i] : static_cast<unsigned char>(narrow_[i]);
+  }
+  // By UTF-16 units. The names of one directory share one form; a narrow
+  // name's bytes compare as unsigned, as its units do.
+  friend bool operator<(const JolietText& a, const JolietText& b) {
+    return a.wide_form_ ? a.wide_ < b.wide_ : a.narrow_ < b.narrow_;
+  }
+
+ private:
+  std::string_view narrow_;
+  std::u16string_view wide_;
+  bool wide_form_ = false;
+};
+inline JolietText JolietNameOf(const Dir& dir, const Item& item) {
+  if (dir.joliet_narrow) {
+    return JolietText(
+        std::string_view(dir.joliet_narrow_names).substr(item.joliet_at, item.joliet_length));
+  }
+  return JolietText(
+      std::u16string_view(dir.joliet_wide_names).substr(item.joliet_at, item.joliet_length));
 }
 // The items of `dir` in the order their records take in one tree.
 inline const std::vector<int>& RecordOrder(const Dir& dir, bool joliet) {
