@@ -18,15 +18,15 @@ using disc::kHiddenFlag;
 // The identifier bytes of an item as recorded in one tree.
 std::string Identifier(const Plan& plan, const Dir& dir, const Item& item, bool joliet) {
   std::string id;
-  const bool version = item.dir < 0 && !plan.omit_version;
+  const bool version = !item.is_directory() && !plan.omit_version;
   if (joliet) {
-    const std::u16string_view name = JolietNameOf(dir, item);
+    const JolietText name = JolietNameOf(dir, item);
     id.reserve(2 * name.size() + 4);
     auto put = [&id](char16_t c) {
       id.push_back(static_cast<char>(c >> 8));
       id.push_back(static_cast<char>(c & 0xFF));
     };
-    for (char16_t c : name) put(c);
+    for (size_t i = 0; i < name.size(); ++i) put(name[i]);
     if (version) {
       put(u';');
       put(u'1');
@@ -150,16 +150,15 @@ void WriteDirectory(const Plan& plan, const DirectoryExtent& extent, uint8_t* ou
   for (int index : RecordOrder(dir, joliet)) {
     const Item& item = dir.items[index];
     const std::string id = Identifier(plan, dir, item, joliet);
-    const uint8_t hidden = item.hidden ? kHiddenFlag : 0;
-    if (item.dir >= 0) {
-      const Dir& child = plan.dirs[item.dir];
+    const uint8_t hidden = item.hidden() ? kHiddenFlag : 0;
+    if (item.is_directory()) {
+      const Dir& child = plan.dirs[item.dir()];
       writer.Add(base + (joliet ? child.joliet_sector : child.iso_sector),
-                 joliet ? child.joliet_bytes : child.iso_bytes, item.mtime, zone,
+                 joliet ? child.joliet_bytes : child.iso_bytes, item.mtime(), zone,
                  kDirectoryFlag | hidden, id.data(), id.size());
     } else {
-      const File& file = plan.files[item.file];
-      writer.Add(file.size == 0 ? 0 : base + file.sector, static_cast<uint32_t>(file.size),
-                 item.mtime, zone, hidden, id.data(), id.size());
+      writer.Add(item.size() == 0 ? 0 : base + item.sector, item.size(), item.mtime(), zone,
+                 hidden, id.data(), id.size());
     }
   }
 }

@@ -1,6 +1,7 @@
 // Names of one folder's entries in each tree, unique within the folder.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,15 +20,21 @@ constexpr int kMaxJolietLength = 108;
 // name, cut so that the whole stays within max_length. Clashing names are
 // resolved in the order of their source names, so the same tree always
 // gives the same names; the next suffix per clashing name is remembered, so
-// that thousands of clashes stay linear.
+// that thousands of clashes stay linear. The names handed out are kept by
+// the caller, where they stay put (Claim); the set of taken names only
+// points at them: a folder of 200,000 entries would otherwise hold every
+// name twice more while it is named.
 template <typename Str>
 class Uniquifier {
  public:
+  using View = std::basic_string_view<typename Str::value_type>;
+
   Uniquifier(size_t max_length, bool split_extension)
       : max_length_(max_length), split_extension_(split_extension) {}
 
-  Str Take(const Str& wanted, bool is_directory) {
-    if (taken_.insert(wanted).second) return wanted;
+  // A name for `wanted` that no claimed name has.
+  Str Take(Str wanted, bool is_directory) {
+    if (taken_.count(View(wanted)) == 0) return wanted;
     size_t dot = Str::npos;
     if (split_extension_ && !is_directory) dot = wanted.rfind('.');
     const Str base = dot == Str::npos ? wanted : wanted.substr(0, dot);
@@ -52,14 +59,17 @@ class Uniquifier {
       }
       for (char d : digits) candidate.push_back(static_cast<typename Str::value_type>(d));
       candidate += ext;
-      if (taken_.insert(candidate).second) return candidate;
+      if (taken_.count(View(candidate)) == 0) return candidate;
     }
   }
+  // Marks a name Take gave as taken. `name` must stay where it is, unchanged,
+  // for as long as this object is used.
+  void Claim(const Str& name) { taken_.insert(View(name)); }
 
  private:
   const size_t max_length_;
   const bool split_extension_;
-  std::unordered_set<Str> taken_;
+  std::unordered_set<View> taken_;
   std::unordered_map<Str, unsigned> next_suffix_;
 };
 
@@ -84,10 +94,14 @@ std::vector<Str> FolderNames(const std::vector<FolderEntryName>& entries, size_t
     if (kept[a] != kept[b]) return kept[a] != 0;
     return entries[a].source < entries[b].source;
   });
+  // Each wanted name is replaced by the one it gets, in place: the vector
+  // never grows, so no claimed name moves while the uniquifier points at it.
   Uniquifier<Str> names(max_length, true);
-  std::vector<Str> out(entries.size());
-  for (size_t i : order) out[i] = names.Take(wanted[i], entries[i].is_directory);
-  return out;
+  for (size_t i : order) {
+    wanted[i] = names.Take(std::move(wanted[i]), entries[i].is_directory);
+    names.Claim(wanted[i]);
+  }
+  return wanted;
 }
 
 }  // namespace

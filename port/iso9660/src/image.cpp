@@ -5,12 +5,13 @@
 #include <algorithm>
 
 #include "layout_plan.h"
+#include "node_view.h"
 
 namespace iso9660 {
 
 class ImageBuilder {
  public:
-  static std::shared_ptr<const Image> Build(const Tree& tree,
+  static std::shared_ptr<const Image> Build(const TreeView& tree,
                                             const ImageOptions& options,
                                             Status* status) {
     auto plan = std::make_unique<plan::Plan>();
@@ -28,18 +29,19 @@ class ImageBuilder {
       plan->standalone_boot.reset();
     }
     // Empty files have no extent: a tree of many of them would otherwise
-    // reserve 32 bytes a file for nothing.
-    const size_t with_data = static_cast<size_t>(std::count_if(
-        plan->files.begin(), plan->files.end(), [](const plan::File& f) { return f.size != 0; }));
-    image->extents_.reserve(image->extents_.size() + with_data);
-    for (size_t i = 0; i < plan->files.size(); ++i) {
-      const plan::File& file = plan->files[i];
-      if (file.size == 0) continue;
-      image->extents_.push_back(FileExtent{uint64_t{file.sector} * kSectorSize, file.size,
-                                           plan->file_nodes[i]->source()});
+    // reserve 32 bytes a file for nothing. Sources are made only now, and
+    // only for files with data, in the order the layout met them.
+    image->extents_.reserve(image->extents_.size() + plan->source_handles.size());
+    auto handle = plan->source_handles.begin();
+    for (const plan::Dir& dir : plan->dirs) {
+      for (const plan::Item& item : dir.items) {
+        if (item.is_directory() || item.size() == 0) continue;
+        image->extents_.push_back(FileExtent{uint64_t{item.sector} * kSectorSize, item.size(),
+                                             tree.MakeSource(*handle++, item.size())});
+      }
     }
-    // The image outlives the tree: no pointer into it may stay.
-    std::vector<const Node*>().swap(plan->file_nodes);
+    // The image outlives the tree: no handle into it may stay.
+    std::vector<TreeView::Handle>().swap(plan->source_handles);
     std::sort(image->extents_.begin(), image->extents_.end(),
               [](const FileExtent& a, const FileExtent& b) {
                 return a.first_byte < b.first_byte;
@@ -49,10 +51,16 @@ class ImageBuilder {
   }
 };
 
-std::shared_ptr<const Image> Image::Create(const Tree& tree,
+std::shared_ptr<const Image> Image::Create(const TreeView& tree,
                                            const ImageOptions& options,
                                            Status* status) {
   return ImageBuilder::Build(tree, options, status);
+}
+
+std::shared_ptr<const Image> Image::Create(const Tree& tree,
+                                           const ImageOptions& options,
+                                           Status* status) {
+  return ImageBuilder::Build(NodeView(tree), options, status);
 }
 
 Image::~Image() = default;

@@ -11,34 +11,50 @@ namespace plan {
 namespace {
 
 // Appends `names` to `blob`, sized once, telling `place` where each lands.
-template <typename Text, typename Place>
-void PackNames(const std::vector<Text>& names, Text* blob, Place place) {
+// A narrower blob takes each unit as it is: the caller has checked that
+// every unit fits.
+template <typename Blob, typename Text, typename Place>
+void PackNames(const std::vector<Text>& names, Blob* blob, Place place) {
   size_t units = 0;
   for (const Text& name : names) units += name.size();
   blob->reserve(units);
   for (size_t i = 0; i < names.size(); ++i) {
-    place(i, static_cast<uint32_t>(blob->size()), static_cast<uint16_t>(names[i].size()));
-    *blob += names[i];
+    place(i, static_cast<uint32_t>(blob->size()), static_cast<uint8_t>(names[i].size()));
+    for (const auto unit : names[i]) {
+      blob->push_back(static_cast<typename Blob::value_type>(unit));
+    }
   }
 }
 
-void NameItems(const ImageOptions& options, bool joliet, const Node& folder, Dir* dir) {
-  std::vector<FolderEntryName> entries;
-  entries.reserve(dir->items.size());
-  for (const auto& child : folder.children()) {
-    entries.push_back({child->name(), child->is_directory()});
-  }
-  const std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
-  PackNames(iso, &dir->iso_names, [dir](size_t i, uint32_t at, uint16_t length) {
-    dir->items[i].iso_at = at;
-    dir->items[i].iso_length = length;
+bool FitsInBytes(const std::vector<std::u16string>& names) {
+  return std::all_of(names.begin(), names.end(), [](const std::u16string& name) {
+    return std::all_of(name.begin(), name.end(), [](char16_t unit) { return unit < 0x100; });
   });
+}
+
+void NameItems(const ImageOptions& options, bool joliet,
+               const std::vector<FolderEntryName>& entries, Dir* dir) {
+  {
+    // Gone before the Joliet names are made: a big folder's names are the
+    // peak of the layout.
+    const std::vector<std::string> iso = IsoFolderNames(entries, options.iso);
+    PackNames(iso, &dir->iso_names, [dir](size_t i, uint32_t at, uint8_t length) {
+      dir->items[i].iso_at = at;
+      dir->items[i].iso_length = length;
+    });
+  }
   if (joliet) {
     const std::vector<std::u16string> names = JolietFolderNames(entries, options.joliet);
-    PackNames(names, &dir->joliet_names, [dir](size_t i, uint32_t at, uint16_t length) {
+    auto place = [dir](size_t i, uint32_t at, uint8_t length) {
       dir->items[i].joliet_at = at;
       dir->items[i].joliet_length = length;
-    });
+    };
+    dir->joliet_narrow = FitsInBytes(names);
+    if (dir->joliet_narrow) {
+      PackNames(names, &dir->joliet_narrow_names, place);
+    } else {
+      PackNames(names, &dir->joliet_wide_names, place);
+    }
   }
   dir->iso_order.resize(dir->items.size());
   for (size_t i = 0; i < dir->items.size(); ++i) dir->iso_order[i] = static_cast<int>(i);
@@ -55,6 +71,24 @@ void NameItems(const ImageOptions& options, bool joliet, const Node& folder, Dir
   }
 }
 
+// "/a/b/name" for an entry of directory `d`, by source names, for messages:
+// the plan keeps only on-disc names, so the ancestors' names are read from
+// the tree again.
+std::string SourcePathOf(const TreeView& tree, const std::vector<TreeView::Handle>& dir_handles,
+                         const Plan& plan, int d, const std::string& name) {
+  std::string path = "/" + name;
+  TreeView::Entry ancestor;
+  for (; d != 0; d = plan.dirs[d].parent) {
+    const Dir& dir = plan.dirs[d];
+    if (!tree.Child(dir_handles[dir.parent], static_cast<size_t>(dir.item_in_parent), &ancestor)
+             .ok()) {
+      break;
+    }
+    path = "/" + ancestor.name + path;
+  }
+  return path;
+}
+
 // Path-table order: level by level, each directory's subdirectories in the
 // order of their identifiers, which is what a breadth-first walk over the
 // sorted directories gives.
@@ -63,7 +97,7 @@ std::vector<int> PathOrder(const Plan& plan, bool joliet) {
   for (size_t i = 0; i < order.size(); ++i) {
     const Dir& dir = plan.dirs[order[i]];
     for (int index : joliet ? dir.joliet_order : dir.iso_order) {
-      if (dir.items[index].dir >= 0) order.push_back(dir.items[index].dir);
+      if (dir.items[index].is_directory()) order.push_back(dir.items[index].dir());
     }
   }
   return order;
@@ -103,14 +137,14 @@ uint32_t PathTableBytes(const Plan& plan, bool joliet) {
 }  // namespace
 
 size_t IsoIdentifierBytes(const Plan& plan, const Item& item) {
-  return item.iso_length + (item.dir < 0 && !plan.omit_version ? 2 : 0);
+  return item.iso_length + (!item.is_directory() && !plan.omit_version ? 2 : 0);
 }
 
 size_t JolietIdentifierBytes(const Plan& plan, const Item& item) {
-  return 2 * (item.joliet_length + (item.dir < 0 && !plan.omit_version ? 2 : 0));
+  return 2 * (item.joliet_length + (!item.is_directory() && !plan.omit_version ? 2 : 0));
 }
 
-Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
+Status MakePlan(const TreeView& tree, const ImageOptions& options, Plan* plan) {
   if (options.gmt_offset_minutes < -720 || options.gmt_offset_minutes > 780 ||
       options.gmt_offset_minutes % 15 != 0) {
     return Status(StatusCode::kInvalidArgument,
@@ -125,51 +159,65 @@ Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
 
   plan->creation_time = options.creation_time;
   plan->gmt_offset_minutes = options.gmt_offset_minutes;
-  const Node* boot_node = nullptr;
+  TreeView::Entry entry;
+  Status status = tree.Root(&entry);
+  if (!status.ok()) return status;
+  TreeView::Handle boot_handle = nullptr;
   if (options.boot.enabled && !options.boot.tree_path.empty()) {
-    boot_node = tree.Lookup(options.boot.tree_path);
+    boot_handle = tree.Lookup(options.boot.tree_path);
   }
 
   // Gather both kinds of entries, directory by directory.
-  std::vector<const Node*> dir_nodes{tree.root()};
+  std::vector<TreeView::Handle> dir_handles{entry.handle};
   plan->dirs.push_back(Dir());
-  plan->dirs[0].mtime = tree.root()->mtime();
-  plan->dirs[0].hidden = tree.root()->hidden();
+  plan->dirs[0].mtime = entry.mtime;
+  plan->dirs[0].hidden = entry.hidden;
+  std::vector<FolderEntryName> names;
   for (size_t d = 0; d < plan->dirs.size(); ++d) {
-    const Node* node = dir_nodes[d];
+    const TreeView::Handle folder = dir_handles[d];
+    const size_t count = tree.ChildCount(folder);
     std::vector<Item> items;
-    items.reserve(node->children().size());
-    for (const auto& child : node->children()) {
+    items.reserve(count);
+    names.clear();
+    names.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      status = tree.Child(folder, i, &entry);
+      if (!status.ok()) return status;
       Item item;
-      item.mtime = child->mtime();
-      item.hidden = child->hidden();
-      if (child->is_directory()) {
+      item.set_mtime(entry.mtime);
+      if (entry.hidden) item.flags |= Item::kHidden;
+      if (entry.is_directory) {
         if (plan->dirs.size() >= 65535) {
           return Status(StatusCode::kTooLarge,
                         "more than 65,535 directories in one image");
         }
-        item.dir = static_cast<int>(plan->dirs.size());
-        dir_nodes.push_back(child.get());
+        item.flags |= Item::kDirectory;
+        item.size_or_dir = static_cast<uint32_t>(plan->dirs.size());
+        dir_handles.push_back(entry.handle);
         plan->dirs.push_back(Dir());
-        plan->dirs.back().mtime = child->mtime();
-        plan->dirs.back().hidden = child->hidden();
+        plan->dirs.back().mtime = entry.mtime;
+        plan->dirs.back().hidden = entry.hidden;
         plan->dirs.back().parent = static_cast<int>(d);
         plan->dirs.back().item_in_parent = static_cast<int>(items.size());
       } else {
-        if (child->size() >= file_limit) {
+        if (entry.size >= file_limit) {
           return Status(StatusCode::kTooLarge,
-                        child->Path() + " is too large for the image (" +
-                            std::to_string(child->size()) + " bytes)");
+                        SourcePathOf(tree, dir_handles, *plan, static_cast<int>(d), entry.name) +
+                            " is too large for the image (" + std::to_string(entry.size) +
+                            " bytes)");
         }
-        item.file = static_cast<int>(plan->files.size());
-        if (child.get() == boot_node) plan->boot_file = item.file;
-        plan->files.push_back(File{child->size(), 0});
-        plan->file_nodes.push_back(child.get());
+        if (entry.handle == boot_handle) {
+          plan->boot_dir = static_cast<int>(d);
+          plan->boot_item = static_cast<int>(items.size());
+        }
+        item.size_or_dir = static_cast<uint32_t>(entry.size);
+        if (entry.size != 0) plan->source_handles.push_back(entry.handle);
       }
       items.push_back(std::move(item));
+      names.push_back({std::move(entry.name), entry.is_directory});
     }
     plan->dirs[d].items = std::move(items);
-    NameItems(options, plan->joliet, *node, &plan->dirs[d]);
+    NameItems(options, plan->joliet, names, &plan->dirs[d]);
   }
   plan->iso_path_order = PathOrder(*plan, false);
   for (size_t i = 0; i < plan->iso_path_order.size(); ++i) {
@@ -186,11 +234,11 @@ Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
   if (plan->boot) {
     const BootOptions& boot = options.boot;
     if (!boot.tree_path.empty()) {
-      if (boot_node == nullptr || boot_node->is_directory()) {
+      if (plan->boot_dir < 0) {
         return Status(StatusCode::kInvalidArgument,
                       "boot image " + boot.tree_path + " is not a file of the tree");
       }
-      plan->boot_size = boot_node->size();
+      plan->boot_size = plan->dirs[plan->boot_dir].items[plan->boot_item].size();
     } else if (boot.image) {
       plan->standalone_boot = boot.image;
       plan->boot_size = boot.image->size();
@@ -240,21 +288,21 @@ Status MakePlan(const Tree& tree, const ImageOptions& options, Plan* plan) {
     next += SectorsFor(plan->boot_size);
   }
   for (int d : plan->iso_path_order) {
-    const Dir& dir = plan->dirs[d];
+    Dir& dir = plan->dirs[d];
     for (int index : dir.iso_order) {
-      const Item& item = dir.items[index];
-      if (item.file < 0) continue;
-      File& file = plan->files[item.file];
-      if (file.size == 0) continue;
-      file.sector = static_cast<uint32_t>(next);
-      next += SectorsFor(file.size);
+      Item& item = dir.items[index];
+      if (item.is_directory() || item.size() == 0) continue;
+      item.sector = static_cast<uint32_t>(next);
+      next += SectorsFor(item.size());
       if (next + plan->first_sector > 0xFFFFFFFFull) {
         return Status(StatusCode::kTooLarge,
                       "the image exceeds 2^32 sectors");
       }
     }
   }
-  if (plan->boot_file >= 0) plan->boot_sector = plan->files[plan->boot_file].sector;
+  if (plan->boot_dir >= 0) {
+    plan->boot_sector = plan->dirs[plan->boot_dir].items[plan->boot_item].sector;
+  }
   plan->total_sectors = static_cast<uint32_t>(next);
   if (options.max_sectors != 0 &&
       uint64_t{plan->first_sector} + next > options.max_sectors) {

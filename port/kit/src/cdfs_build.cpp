@@ -125,11 +125,11 @@ BOOL CDFSBuildImageFile(const wchar_t* target, const DirectoryTree* tree,
   iso9660::Status status;
   std::shared_ptr<const iso9660::Image> image;
   {
-    // The image keeps what it needs of the engine's tree, which then goes
-    // before the writing starts: some 120 bytes a file less while it runs.
-    iso9660::Tree engine_tree;
-    kit::BuildEngineTree(*tree, &engine_tree);
+    // The engine lays the image out from the kit's own tree, with no copy
+    // of it; the image keeps only the sources of the files with data.
+    const kit::EngineTree engine_tree(*tree);
     image = iso9660::Image::Create(engine_tree, options, &status);
+    if (!image) engine_tree.RaiseOwnFailure();
   }
   if (!image) RaiseFor(status, 0);
 

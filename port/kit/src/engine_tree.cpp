@@ -1,12 +1,34 @@
 #include "engine_tree.h"
 
-#include <deque>
+#include <algorithm>
+
+#include <iso9660/data_source.h>
 
 #include "kit/msgvec.h"
 #include "kit_system.h"
 
 namespace kit {
 namespace {
+
+// What the view reads of an entry, in one place: the entry's layout is the
+// directory tree's business.
+std::string_view NameOf(const DirectoryTreeEntry& entry) { return entry.engine_name(); }
+bool IsFolder(const DirectoryTreeEntry& entry) { return entry.directory(); }
+uint64_t ListedSizeOf(const DirectoryTreeEntry& entry) { return entry.size(); }
+iso9660::Timestamp TimeOf(const DirectoryTreeEntry& entry) {
+  return ToTimestamp(entry.last_write());
+}
+bool IsHidden(const DirectoryTreeEntry& entry) {
+  return (entry.attributes() & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+std::string SourceOf(const DirectoryTreeEntry& entry) { return entry.SourcePath(); }
+const auto& ChildrenOf(const DirectoryTreeEntry& entry) { return entry.children(); }
+
+const DirectoryTreeEntry& EntryOf(iso9660::TreeView::Handle handle) {
+  return *static_cast<const DirectoryTreeEntry*>(handle);
+}
+
+}  // namespace
 
 // A file of the image read through its kit entry: the kit tree outlives
 // every image made from it, so the source path is not copied once more per
@@ -26,7 +48,7 @@ class EntrySource final : public iso9660::DataSource {
 
  private:
   iso9660::DataSource& File() {
-    if (!file_) file_ = iso9660::FileSource::WithSize(entry_->SourcePath(), size_);
+    if (!file_) file_ = iso9660::FileSource::WithSize(SourceOf(*entry_), size_);
     return *file_;
   }
 
@@ -35,60 +57,98 @@ class EntrySource final : public iso9660::DataSource {
   std::shared_ptr<iso9660::FileSource> file_;
 };
 
-// Every file's source of one tree in one block of memory, shared by the
-// nodes: a shared pointer of its own per file would cost a control block
-// and an allocation each. A deque keeps each source where it was made.
-using EntrySources = std::deque<EntrySource>;
-
-void CopyFolder(const DirectoryTreeEntry& from, iso9660::Node* into,
-                const std::shared_ptr<EntrySources>& sources) {
-  for (const auto& child : from.children()) {
-    const std::string name(child->engine_name());
-    iso9660::Status status;
-    iso9660::Node* node;
-    if (child->directory()) {
-      node = into->AddDirectory(name, ToTimestamp(child->last_write()), &status);
-    } else {
-      // A directory record holds a 32-bit size.
-      if (child->size() > 0xFFFFFFFFull) {
-        Raise(KIT_E_FILE_TOO_LARGE, static_cast<DWORD>(child->size() >> 32),
-              static_cast<DWORD>(child->size()));
-      }
-      // Opened here only to learn that it still can be, and its size now.
-      const std::shared_ptr<iso9660::FileSource> probe =
-          iso9660::FileSource::Open(child->SourcePath(), &status);
-      if (status.ok()) {
-        sources->emplace_back(child.get(), probe->size());
-        node = into->AddFile(name, std::shared_ptr<EntrySource>(sources, &sources->back()),
-                             ToTimestamp(child->last_write()), &status);
-      } else {
-        node = nullptr;
-      }
-    }
-    if (node == nullptr) {
-      // The tree keeps names unique; only a source that went away since
-      // the tree was made lands here.
-      Raise(KIT_E_SOURCE_READ,
-            status.sys_error() != 0 ? sys::Win32FromErrno(status.sys_error())
-                                    : static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
-            0);
-    }
-    node->set_hidden((child->attributes() & FILE_ATTRIBUTE_HIDDEN) != 0);
-    if (child->directory()) CopyFolder(*child, node, sources);
-  }
-}
-
-}  // namespace
-
 iso9660::Timestamp ToTimestamp(const FILETIME& time) {
   const int64_t ticks = static_cast<int64_t>(
       (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
   return iso9660::TimestampFromFileTimeTicks(ticks);
 }
 
-void BuildEngineTree(const DirectoryTree& tree, iso9660::Tree* out) {
-  out->root()->set_mtime(ToTimestamp(tree.root().last_write()));
-  CopyFolder(tree.root(), out->root(), std::make_shared<EntrySources>());
+EngineTree::EngineTree(const DirectoryTree& tree)
+    : tree_(tree), sources_(std::make_shared<std::deque<EntrySource>>()) {}
+
+EngineTree::~EngineTree() = default;
+
+iso9660::Status EngineTree::Root(Entry* out) const {
+  const DirectoryTreeEntry& root = tree_.root();
+  out->handle = &root;
+  out->name.clear();
+  out->is_directory = true;
+  out->hidden = false;
+  out->mtime = TimeOf(root);
+  out->size = 0;
+  return iso9660::Status();
+}
+
+size_t EngineTree::ChildCount(Handle folder) const { return ChildrenOf(EntryOf(folder)).size(); }
+
+iso9660::Status EngineTree::Child(Handle folder, size_t index, Entry* out) const {
+  const DirectoryTreeEntry& child = *ChildrenOf(EntryOf(folder))[index];
+  out->handle = &child;
+  out->name = NameOf(child);
+  out->is_directory = IsFolder(child);
+  out->hidden = IsHidden(child);
+  out->mtime = TimeOf(child);
+  out->size = 0;
+  if (out->is_directory) return iso9660::Status();
+  // A directory record holds a 32-bit size.
+  const uint64_t listed = ListedSizeOf(child);
+  if (listed > 0xFFFFFFFFull) {
+    return Fail(KIT_E_FILE_TOO_LARGE, static_cast<DWORD>(listed >> 32),
+                static_cast<DWORD>(listed),
+                iso9660::Status(iso9660::StatusCode::kTooLarge, "file too large"));
+  }
+  // Examined here only to learn that it still can be opened, and its size
+  // now; nothing of it is kept but that size, in the layout.
+  iso9660::Status status;
+  const std::shared_ptr<iso9660::FileSource> probe =
+      iso9660::FileSource::Open(SourceOf(child), &status);
+  if (!status.ok()) {
+    const DWORD error = status.sys_error() != 0 ? sys::Win32FromErrno(status.sys_error())
+                                                : static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
+    return Fail(KIT_E_SOURCE_READ, error, 0, std::move(status));
+  }
+  out->size = probe->size();
+  return iso9660::Status();
+}
+
+iso9660::TreeView::Handle EngineTree::Lookup(const std::string& path) const {
+  const DirectoryTreeEntry* at = &tree_.root();
+  size_t begin = 0;
+  while (at != nullptr && begin < path.size()) {
+    const size_t end = std::min(path.find_first_of("/\\", begin), path.size());
+    if (end > begin) {
+      const std::string part = path.substr(begin, end - begin);
+      const DirectoryTreeEntry* next = nullptr;
+      for (const auto& child : ChildrenOf(*at)) {
+        if (NameOf(*child) == part) {
+          next = &*child;
+          break;
+        }
+      }
+      at = next;
+    }
+    begin = end + 1;
+  }
+  return at;
+}
+
+std::shared_ptr<iso9660::DataSource> EngineTree::MakeSource(Handle file, uint64_t size) const {
+  sources_->emplace_back(&EntryOf(file), size);
+  return std::shared_ptr<iso9660::DataSource>(sources_, &sources_->back());
+}
+
+void EngineTree::RaiseOwnFailure() const {
+  if (failure_ != 0) Raise(failure_, failure_args_[0], failure_args_[1]);
+}
+
+iso9660::Status EngineTree::Fail(LONG code, DWORD arg0, DWORD arg1,
+                                 iso9660::Status status) const {
+  if (failure_ == 0) {
+    failure_ = code;
+    failure_args_[0] = arg0;
+    failure_args_[1] = arg1;
+  }
+  return status;
 }
 
 }  // namespace kit

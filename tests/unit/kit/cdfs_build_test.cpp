@@ -57,17 +57,22 @@ class CdfsBuildTest : public ::testing::Test {
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131) >> 3);
     return s;
   }
-  // The kit's code of a build that must throw, or 0 when it did not.
-  LONG BuildCode(const std::wstring& target, const CDFS_SETTINGS& settings,
-                 BOOL raw = FALSE, BOOL overwrite = TRUE) {
+  // The record a build raised; code 0 when it raised none.
+  MSGVEC BuildRecord(const std::wstring& target, const CDFS_SETTINGS& settings,
+                     BOOL raw = FALSE, BOOL overwrite = TRUE) {
+    MSGVEC raised = {};
     try {
       CDFSBuildImageFile(target.c_str(), tree_, &settings, 0, raw, overwrite, TRUE);
     } catch (MSGVEC* record) {
-      const LONG code = record->code;
+      raised = *record;
       KitFreeMsgVec(record);
-      return code;
     }
-    return 0;
+    return raised;
+  }
+  // The kit's code of a build that must throw, or 0 when it did not.
+  LONG BuildCode(const std::wstring& target, const CDFS_SETTINGS& settings,
+                 BOOL raw = FALSE, BOOL overwrite = TRUE) {
+    return BuildRecord(target, settings, raw, overwrite).code;
   }
   TempDir dir_;
   DirectoryTree* tree_ = nullptr;
@@ -148,17 +153,20 @@ TEST_F(CdfsBuildTest, FileOfFourGibibytesIsRaisedWithItsSize) {
   close(fd);
   DestroyDirectoryTree(tree_);
   tree_ = DirectoryTreeFromPathSpec(dir_.WinPath("src").c_str(), L"\\", DT_RECURSE);
-  CDFS_SETTINGS settings;
-  try {
-    CDFSBuildImageFile(dir_.WinPath("big.iso").c_str(), tree_, &settings, 0, FALSE, TRUE, TRUE);
-    ADD_FAILURE() << "no record raised";
-  } catch (MSGVEC* record) {
-    EXPECT_EQ(record->code, KIT_E_FILE_TOO_LARGE);
-    EXPECT_EQ(record->args[0], 1u);
-    EXPECT_EQ(record->args[1], 5u);
-    KitFreeMsgVec(record);
-  }
+  const MSGVEC record = BuildRecord(dir_.WinPath("big.iso"), CDFS_SETTINGS());
+  EXPECT_EQ(record.code, KIT_E_FILE_TOO_LARGE);
+  EXPECT_EQ(record.args[0], 1u);
+  EXPECT_EQ(record.args[1], 5u);
   EXPECT_FALSE(FileExists(dir_.File("big.iso")));
+  EXPECT_TRUE(events_.seen.empty());
+}
+
+TEST_F(CdfsBuildTest, FileRemovedAfterTheWalkIsRaisedBeforeAnythingIsWritten) {
+  ASSERT_EQ(unlink(dir_.File("src/docs/readme.txt").c_str()), 0);
+  const MSGVEC record = BuildRecord(dir_.WinPath("gone.iso"), CDFS_SETTINGS());
+  EXPECT_EQ(record.code, KIT_E_SOURCE_READ);
+  EXPECT_EQ(record.args[0], static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(FileExists(dir_.File("gone.iso")));
   EXPECT_TRUE(events_.seen.empty());
 }
 

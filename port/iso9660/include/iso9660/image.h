@@ -24,6 +24,7 @@
 #include "iso9660/sector_size.h"
 #include "iso9660/status.h"
 #include "iso9660/tree.h"
+#include "iso9660/tree_view.h"
 
 namespace iso9660 {
 
@@ -52,8 +53,12 @@ class Image final {
   // The layout step. Fails with kTooLarge (a file of max_file_size or more,
   // or more than 65,535 directories), kNoSpace (max_sectors), or
   // kInvalidArgument (a boot image that is missing or not a file, a
-  // gmt_offset_minutes out of range). The tree is only read; the image
-  // keeps the sources it needs, not the tree.
+  // gmt_offset_minutes out of range), or with the status a view's Child
+  // gave. The tree is only read; the image keeps the sources it needs, not
+  // the tree.
+  static std::shared_ptr<const Image> Create(const TreeView& tree,
+                                             const ImageOptions& options,
+                                             Status* status);
   static std::shared_ptr<const Image> Create(const Tree& tree,
                                              const ImageOptions& options,
                                              Status* status);
