@@ -22,7 +22,10 @@ bool IsHidden(const DirectoryTreeEntry& entry) {
   return (entry.attributes() & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 std::string SourceOf(const DirectoryTreeEntry& entry) { return entry.SourcePath(); }
-const auto& ChildrenOf(const DirectoryTreeEntry& entry) { return entry.children(); }
+size_t ChildCountOf(const DirectoryTreeEntry& entry) { return entry.children().size(); }
+const DirectoryTreeEntry& ChildAt(const DirectoryTreeEntry& entry, size_t index) {
+  return *entry.children()[index];
+}
 
 const DirectoryTreeEntry& EntryOf(iso9660::TreeView::Handle handle) {
   return *static_cast<const DirectoryTreeEntry*>(handle);
@@ -79,10 +82,10 @@ iso9660::Status EngineTree::Root(Entry* out) const {
   return iso9660::Status();
 }
 
-size_t EngineTree::ChildCount(Handle folder) const { return ChildrenOf(EntryOf(folder)).size(); }
+size_t EngineTree::ChildCount(Handle folder) const { return ChildCountOf(EntryOf(folder)); }
 
 iso9660::Status EngineTree::Child(Handle folder, size_t index, Entry* out) const {
-  const DirectoryTreeEntry& child = *ChildrenOf(EntryOf(folder))[index];
+  const DirectoryTreeEntry& child = ChildAt(EntryOf(folder), index);
   out->handle = &child;
   out->name = NameOf(child);
   out->is_directory = IsFolder(child);
@@ -119,11 +122,8 @@ iso9660::TreeView::Handle EngineTree::Lookup(const std::string& path) const {
     if (end > begin) {
       const std::string part = path.substr(begin, end - begin);
       const DirectoryTreeEntry* next = nullptr;
-      for (const auto& child : ChildrenOf(*at)) {
-        if (NameOf(*child) == part) {
-          next = &*child;
-          break;
-        }
+      for (size_t i = 0; next == nullptr && i < ChildCountOf(*at); ++i) {
+        if (NameOf(ChildAt(*at, i)) == part) next = &ChildAt(*at, i);
       }
       at = next;
     }
