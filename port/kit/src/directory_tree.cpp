@@ -171,8 +171,18 @@ void MergeChildren(DirectoryTreeEntry* into, DirectoryTreeEntry* from) {
     }
   }
   there.clear();
+  if (added.empty()) return;
+  // Both lists are in the kit's order, so they are merged, not sorted
+  // again, and the list grows as vectors do instead of to its exact size:
+  // a folder's entries given one source each (the tool's "TREE/") then cost
+  // a step each, where a sort and a reallocation of the whole folder per
+  // entry made 20,000 files take a minute.
+  const size_t kept = here.size();
   for (auto& child : added) here.push_back(std::move(child));
-  SortChildren(into);
+  if (kept != 0 && EntryLess(here[kept], here[kept - 1])) {
+    std::inplace_merge(here.begin(), here.begin() + static_cast<std::ptrdiff_t>(kept),
+                       here.end(), EntryLess);
+  }
 }
 
 uint64_t Count(const DirectoryTreeEntry& folder) {
