@@ -4,8 +4,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <mutex>
 
 #include <winapi/errors.h>
 #include <winapi/path.h>
@@ -17,6 +20,28 @@
 namespace winapi {
 namespace fs {
 namespace {
+
+// Windows gives a process millions of handles; a POSIX process starts with
+// a soft limit of descriptors (1024 on most systems) far below its hard
+// one. An on-the-fly image keeps a stream per file given by name, so a
+// folder's thousand files given one by one met that limit. The first open
+// that meets it raises it to the hard limit, once, and tries again.
+bool RaiseDescriptorLimit() {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) {
+    return false;
+  }
+  limit.rlim_cur = limit.rlim_max;
+  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+int OpenDescriptor(const std::string& path, int flags, mode_t mode = 0) {
+  int fd = open(path.c_str(), flags, mode);
+  if (fd < 0 && errno == EMFILE && RaiseDescriptorLimit()) fd = open(path.c_str(), flags, mode);
+  return fd;
+}
 
 constexpr DWORD kWriteAccess = FILE_WRITE_DATA | FILE_APPEND_DATA;
 // Opens race with deletes and creations by others: retry a few times
@@ -326,7 +351,7 @@ bool PosixVolumeImpl::TryOpenAsSpelt(const std::string& posix,
   OpenedEntry entry;
   // Not blocking: the name may be a FIFO, which CheckExistingEntry refuses
   // once the descriptor tells what it is.
-  entry.fd = open(posix.c_str(), open_flags | O_NONBLOCK);
+  entry.fd = OpenDescriptor(posix, open_flags | O_NONBLOCK);
   // Missing as spelt (perhaps present in another case), a directory asked
   // for writing, a permission refused: the long way finds out which and
   // reports it as Windows would.
@@ -369,8 +394,7 @@ DWORD PosixVolumeImpl::TryOpen(const std::string& posix,
       return MissingError(posix);
     }
     mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    entry.fd = open(posix.c_str(),
-                    OpenFlags(request.access, true) | O_CREAT | O_EXCL, mode);
+    entry.fd = OpenDescriptor(posix, OpenFlags(request.access, true) | O_CREAT | O_EXCL, mode);
     if (entry.fd < 0) {
       if (errno == EEXIST) {
         *retry = true;  // made by someone else meanwhile
@@ -386,7 +410,7 @@ DWORD PosixVolumeImpl::TryOpen(const std::string& posix,
     if (refused != ERROR_SUCCESS) return refused;
     int open_flags = OpenFlagsForExisting(entry.directory, request, truncating);
     entry.path_only = (open_flags & O_PATH) != 0;
-    entry.fd = open(posix.c_str(), open_flags);
+    entry.fd = OpenDescriptor(posix, open_flags);
     if (entry.fd < 0) {
       if (errno == ENOENT || errno == ENOTDIR) {
         *retry = true;  // removed or replaced meanwhile

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,29 @@ TEST(CreateFile, DispositionsGiveTheirResultsAndLastErrors) {
       EXPECT_FALSE(zztest::FileExists(dir.File("f")));
     }
   }
+}
+
+// A process may hold far more handles than POSIX's usual soft limit of
+// descriptors: opening past it raises the limit to the hard one.
+TEST(CreateFile, HandlesPastTheSoftDescriptorLimitStillOpen) {
+  struct rlimit was;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+  if (was.rlim_max != RLIM_INFINITY && was.rlim_max < 400) {
+    GTEST_SKIP() << "the hard limit of descriptors is below 400";
+  }
+  zztest::TempDir dir;
+  for (int i = 0; i < 200; ++i) zztest::WriteFileBytes(dir.File("f" + std::to_string(i)), "x");
+  struct rlimit low = was;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<ScopedHandle> open;
+  for (int i = 0; i < 200; ++i) {
+    open.push_back(Open(dir.WinPath("f" + std::to_string(i)), GENERIC_READ, FILE_SHARE_READ,
+                        OPEN_EXISTING));
+    ASSERT_TRUE(open.back().valid()) << i << " error " << GetLastError();
+  }
+  open.clear();
+  setrlimit(RLIMIT_NOFILE, &was);
 }
 
 TEST(CreateFile, MissingParentIsPathNotFound) {
