@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,32 @@ TEST_F(DirectoryTreeTest, NamesTheMappingChangesKeepTheirSources) {
   // Case folds beyond ASCII too.
   EXPECT_NE(typed.Find(L"\u00C9T\u00C9.TXT"), nullptr);
   DestroyDirectoryTree(tree);
+}
+
+// A folder's entries given one source each, in and out of the kit's order
+// (mixed case sorts apart from byte order), give the folder's walk.
+TEST_F(DirectoryTreeTest, EntriesMergedOneByOneKeepTheKitsOrder) {
+  const DWORD all = DT_RECURSE | DT_HIDDEN | DT_SYSTEM;
+  MakeDirs(dir_.File("many"));
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) {
+    names.push_back((i % 3 == 0 ? "Up" : "low") + std::to_string(i * 7 % 60) + ".txt");
+    WriteFileBytes(dir_.File("many/" + names.back()), "x");
+  }
+  std::unique_ptr<DirectoryTree> walked(FromSource("many", L"\\", all));
+  ASSERT_TRUE(walked);
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "as made");
+    std::vector<std::string> order = names;
+    if (reversed) std::reverse(order.begin(), order.end());
+    DirectoryTree merged;
+    for (const std::string& name : order) {
+      std::unique_ptr<DirectoryTree> one(FromSource("many/" + name, L"\\", all));
+      ASSERT_TRUE(one) << name;
+      merged.Merge(one.get());
+    }
+    EXPECT_EQ(Listing(merged), Listing(*walked));
+  }
 }
 
 }  // namespace
