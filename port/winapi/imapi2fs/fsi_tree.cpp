@@ -1,6 +1,9 @@
 #include "fsi_tree.h"
 
 #include <imapi2fserror.h>
+#include <string.h>
+
+#include <functional>
 
 #include <winapi/path.h>
 
@@ -10,30 +13,158 @@ namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-std::shared_ptr<FsiNode> FromEngine(const iso9660::Node& source, std::wstring name) {
-  auto node = std::make_shared<FsiNode>(std::move(name), source.is_directory());
-  node->created = node->accessed = node->modified = source.mtime();
-  node->hidden = source.hidden();
-  node->data = source.source();
-  for (const std::unique_ptr<iso9660::Node>& child : source.children()) {
-    std::shared_ptr<FsiNode> copy = FromEngine(*child, NameFromUtf8(child->name()));
-    copy->parent = node.get();
-    // The engine's names are unique within a directory, and so are their
-    // wide forms: no check needed.
-    node->index.emplace(copy->name, copy.get());
-    node->children.push_back(std::move(copy));
+bool IsWholeKey(std::string_view key) { return !key.empty() && key[0] == '\0'; }
+
+size_t HashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+// Without a wide copy of the key when it is ASCII, as nearly every name is.
+bool KeyEqualsNoCase(std::string_view key, const std::wstring& name) {
+  if (!IsPlainKey(key)) return NamesEqualNoCase(NameOfKey(key), name);
+  if (key.size() != name.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (FoldNameCase(static_cast<wchar_t>(key[i])) != FoldNameCase(name[i])) return false;
   }
-  return node;
+  return true;
 }
 
 }  // namespace
 
-FsiNode::~FsiNode() {
-  // Items may outlive their parent; they must not point at it.
-  for (const std::shared_ptr<FsiNode>& child : children) child->parent = nullptr;
+bool IsPlainKey(std::string_view utf8) {
+  for (char c : utf8) {
+    if (c < 0x20 || c > 0x7E) return false;
+    switch (c) {
+      case '"':
+      case '*':
+      case ':':
+      case '<':
+      case '>':
+      case '?':
+      case '\\':
+      case '|':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
 }
 
-FsiTree::FsiTree() : root(std::make_shared<FsiNode>(std::wstring(), true)) {}
+std::string NameKey(std::wstring_view name) {
+  std::string utf8 = NameToUtf8(name);
+  if (NameFromUtf8(utf8) == name) return utf8;
+  std::string whole(1, '\0');
+  whole.append(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(wchar_t));
+  return whole;
+}
+
+std::wstring NameOfKey(std::string_view key) {
+  if (!IsWholeKey(key)) return NameFromUtf8(key);
+  std::wstring name((key.size() - 1) / sizeof(wchar_t), L'\0');
+  memcpy(&name[0], key.data() + 1, name.size() * sizeof(wchar_t));
+  return name;
+}
+
+std::string EngineNameOfKey(std::string_view key) {
+  return IsWholeKey(key) ? NameToUtf8(NameOfKey(key)) : std::string(key);
+}
+
+size_t FsiFolder::Find(std::string_view key) const {
+  if (slots_.empty()) return kNone;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = HashOf(key) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    const size_t position = slots_[i] - 1;
+    if (children_[position]->key == key) return position;
+  }
+  return kNone;
+}
+
+void FsiFolder::Add(std::shared_ptr<FsiNode> child) {
+  const bool taken = Find(child->key) != kNone;
+  children_.push_back(std::move(child));
+  if (!taken) Index(children_.size() - 1);
+}
+
+void FsiFolder::RemoveAt(size_t position) {
+  children_.erase(children_.begin() + static_cast<ptrdiff_t>(position));
+  // The positions after it moved: index them again (removal is rare, and
+  // costs a pass over the folder as the erase does).
+  Reindex();
+}
+
+std::vector<std::shared_ptr<FsiNode>> FsiFolder::TakeChildren() {
+  std::vector<std::shared_ptr<FsiNode>> taken;
+  taken.swap(children_);
+  slots_.clear();
+  used_ = 0;
+  return taken;
+}
+
+void FsiFolder::Index(size_t position) {
+  if ((used_ + 1) * 4 > slots_.size() * 3) {
+    std::vector<uint32_t> old(slots_.empty() ? 8 : slots_.size() * 2, 0);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t slot : old) {
+      if (slot == 0) continue;
+      size_t i = HashOf(children_[slot - 1]->key) & mask;
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t i = HashOf(children_[position]->key) & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = static_cast<uint32_t>(position + 1);
+  ++used_;
+}
+
+void FsiFolder::Reindex() {
+  slots_.assign(slots_.size(), 0);
+  used_ = 0;
+  for (size_t position = 0; position < children_.size(); ++position) {
+    if (Find(children_[position]->key) == kNone) Index(position);
+  }
+}
+
+FsiNode::FsiNode(std::string key, bool directory)
+    : key(std::move(key)),
+      directory(directory),
+      folder(directory ? std::make_unique<FsiFolder>() : nullptr) {}
+
+FsiNode::~FsiNode() {
+  // Items may outlive their parent; they must not point at it.
+  if (folder) {
+    for (const std::shared_ptr<FsiNode>& child : folder->children()) child->parent = nullptr;
+  }
+}
+
+iso9660::Timestamp FsiNode::Time(FsiTime which) const {
+  if (which == FsiTime::kModified || !other_times_) return modified_;
+  return which == FsiTime::kCreated ? other_times_->created : other_times_->accessed;
+}
+
+void FsiNode::SetTime(FsiTime which, const iso9660::Timestamp& value) {
+  if (Time(which) == value) return;
+  if (!other_times_) other_times_.reset(new OtherTimes{modified_, modified_});
+  switch (which) {
+    case FsiTime::kCreated:
+      other_times_->created = value;
+      break;
+    case FsiTime::kAccessed:
+      other_times_->accessed = value;
+      break;
+    case FsiTime::kModified:
+      modified_ = value;
+      break;
+  }
+}
+
+void FsiNode::SetAllTimes(const iso9660::Timestamp& value) {
+  modified_ = value;
+  other_times_.reset();
+}
+
+FsiTree::FsiTree() : root(FsiNode::Make(std::string(), true)) {}
 
 bool IsValidItemName(const std::wstring& name) {
   if (name.empty() || name == L"." || name == L"..") return false;
@@ -58,10 +189,24 @@ bool IsValidItemName(const std::wstring& name) {
 }
 
 FsiNode* FindChild(const FsiNode& directory, const std::wstring& name) {
-  auto exact = directory.index.find(name);
-  if (exact != directory.index.end()) return exact->second;
-  for (const std::shared_ptr<FsiNode>& child : directory.children) {
-    if (NamesEqualNoCase(child->name, name)) return child.get();
+  if (!directory.folder) return nullptr;
+  const FsiFolder& folder = *directory.folder;
+  const size_t exact = folder.Find(NameKey(name));
+  if (exact != FsiFolder::kNone) return folder.children()[exact].get();
+  for (const std::shared_ptr<FsiNode>& child : folder.children()) {
+    if (KeyEqualsNoCase(child->key, name)) return child.get();
+  }
+  return nullptr;
+}
+
+std::shared_ptr<FsiNode> SharedOf(const FsiNode& node) {
+  const FsiFolder& folder = *node.parent->folder;
+  const size_t position = folder.Find(node.key);
+  if (position != FsiFolder::kNone && folder.children()[position].get() == &node) {
+    return folder.children()[position];
+  }
+  for (const std::shared_ptr<FsiNode>& child : folder.children()) {
+    if (child.get() == &node) return child;
   }
   return nullptr;
 }
@@ -107,38 +252,37 @@ FsiNode* Resolve(FsiNode* start, const std::wstring& path, HRESULT* hr) {
 }
 
 HRESULT Attach(FsiNode* directory, std::shared_ptr<FsiNode> child) {
-  if (directory->index.count(child->name) != 0) return IMAPI_E_DUP_NAME;
+  if (directory->folder->Find(child->key) != FsiFolder::kNone) return IMAPI_E_DUP_NAME;
   child->parent = directory;
-  directory->index.emplace(child->name, child.get());
-  directory->children.push_back(std::move(child));
+  directory->folder->Add(std::move(child));
   return S_OK;
 }
 
-void Detach(FsiNode* directory, const std::wstring& name) {
-  auto found = directory->index.find(name);
-  if (found == directory->index.end()) return;
-  FsiNode* target = found->second;
-  directory->index.erase(found);
-  for (auto it = directory->children.begin(); it != directory->children.end(); ++it) {
-    if (it->get() == target) {
-      target->parent = nullptr;
-      directory->children.erase(it);
-      break;
+void Detach(FsiNode* child) {
+  FsiNode* directory = child->parent;
+  if (directory == nullptr) return;
+  const auto& children = directory->folder->children();
+  for (size_t position = 0; position < children.size(); ++position) {
+    if (children[position].get() == child) {
+      child->parent = nullptr;
+      directory->folder->RemoveAt(position);
+      return;
     }
   }
 }
 
 std::wstring FullPath(const FsiNode& node) {
-  if (node.parent == nullptr) return node.name.empty() ? L"\\" : L"\\" + node.name;
+  if (node.parent == nullptr) return node.key.empty() ? L"\\" : L"\\" + node.Name();
   std::wstring path;
   for (const FsiNode* n = &node; n != nullptr && n->parent != nullptr; n = n->parent) {
-    path.insert(0, L"\\" + n->name);
+    path.insert(0, L"\\" + n->Name());
   }
   return path;
 }
 
 void CountBelow(const FsiNode& node, long* files, long* directories) {
-  for (const std::shared_ptr<FsiNode>& child : node.children) {
+  if (!node.folder) return;
+  for (const std::shared_ptr<FsiNode>& child : node.folder->children()) {
     if (child->directory) {
       ++*directories;
       CountBelow(*child, files, directories);
@@ -146,39 +290,6 @@ void CountBelow(const FsiNode& node, long* files, long* directories) {
       ++*files;
     }
   }
-}
-
-std::shared_ptr<FsiNode> ScanDirectory(const std::string& posix_dir, const std::wstring& name,
-                                       iso9660::Status* status) {
-  // The engine's scanner already knows links, loops and hidden names; a
-  // scratch tree of its own is the price of reusing it, and is gone again
-  // once copied.
-  iso9660::Tree scratch;
-  *status = iso9660::Tree::AddDirectoryContents(posix_dir, scratch.root());
-  if (!status->ok()) return nullptr;
-  return FromEngine(*scratch.root(), name);
-}
-
-HRESULT CopyToEngine(const FsiNode& node, iso9660::Node* into, uint64_t max_file_size) {
-  for (const std::shared_ptr<FsiNode>& child : node.children) {
-    iso9660::Status status;
-    const std::string name = NameToUtf8(child->name);
-    iso9660::Node* made;
-    if (child->directory) {
-      made = into->AddDirectory(name, child->modified, &status);
-    } else {
-      if (!child->data) return IMAPI_E_DATA_STREAM_READ_FAILURE;
-      if (child->data->size() >= max_file_size) return IMAPI_E_DATA_TOO_BIG;
-      made = into->AddFile(name, child->data, child->modified, &status);
-    }
-    if (made == nullptr) return IMAPI_E_FSI_INTERNAL_ERROR;
-    made->set_hidden(child->hidden);
-    if (child->directory) {
-      const HRESULT hr = CopyToEngine(*child, made, max_file_size);
-      if (FAILED(hr)) return hr;
-    }
-  }
-  return S_OK;
 }
 
 }  // namespace imapi2fs

@@ -6,46 +6,122 @@
 // one node each. Every node is reached under the tree's mutex, which the
 // item objects take for each call: the tree is one object to its callers,
 // as the image's members are.
+//
+// A tree of a few hundred thousand files is held while it is burned, so a
+// node keeps only what a file needs: its name in the form that costs
+// least (name keys below), one time unless its three were set apart, and
+// for a file found by a scan only the folder it was found in and its size.
 #ifndef ZARAZOD_PORT_WINAPI_IMAPI2FS_FSI_TREE_H_
 #define ZARAZOD_PORT_WINAPI_IMAPI2FS_FSI_TREE_H_
 
 #include <objbase.h>
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include <iso9660/data_source.h>
 #include <iso9660/timestamp.h>
-#include <iso9660/tree.h>
 
 namespace winapi {
 namespace imapi2fs {
 
-struct FsiNode : std::enable_shared_from_this<FsiNode> {
-  FsiNode(std::wstring name, bool directory) : name(std::move(name)), directory(directory) {}
+// Name keys: a Windows name as a node holds it. Nearly every name is its
+// UTF-8 form (NameToUtf8), which turns back into the same wide name; the
+// few that do not (lone surrogates) are kept whole, behind a NUL that no
+// UTF-8 name holds. Two names are the same exactly when their keys are.
+std::string NameKey(std::wstring_view name);
+// True for a UTF-8 name of printable ASCII that a Windows name holds as it
+// is: it is its own key, and its wide form the same characters.
+bool IsPlainKey(std::string_view utf8);
+std::wstring NameOfKey(std::string_view key);
+// The name the layout records for the key (UTF-8, as NameToUtf8 gives).
+std::string EngineNameOfKey(std::string_view key);
+
+struct FsiNode;
+
+// A directory's children in the order they came, and an index of them by
+// exact name.
+class FsiFolder {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  const std::vector<std::shared_ptr<FsiNode>>& children() const { return children_; }
+  // The position of the child whose key is `key`, or kNone.
+  size_t Find(std::string_view key) const;
+  // Appends `child`; a key already indexed keeps its first child (a scan
+  // may meet two source names with one Windows name).
+  void Add(std::shared_ptr<FsiNode> child);
+  void RemoveAt(size_t position);
+  // Empties the folder, its children still pointing at it.
+  std::vector<std::shared_ptr<FsiNode>> TakeChildren();
+  void ShrinkToFit() { children_.shrink_to_fit(); }
+
+ private:
+  void Index(size_t position);
+  void Reindex();
+
+  std::vector<std::shared_ptr<FsiNode>> children_;
+  // Open addressing with linear probing: position + 1 per slot (0 free), a
+  // power of two of them, at most three quarters used. A hash map would
+  // cost a block of some 50 bytes per child.
+  std::vector<uint32_t> slots_;
+  size_t used_ = 0;
+};
+
+enum class FsiTime { kCreated, kAccessed, kModified };
+
+struct FsiNode {
+  FsiNode(std::string key, bool directory);
   ~FsiNode();
   FsiNode(const FsiNode&) = delete;
   FsiNode& operator=(const FsiNode&) = delete;
 
-  const std::wstring name;  // "" for the root
+  static std::shared_ptr<FsiNode> Make(std::string key, bool directory) {
+    return std::make_shared<FsiNode>(std::move(key), directory);
+  }
+
+  std::wstring Name() const { return NameOfKey(key); }
+  iso9660::Timestamp Time(FsiTime which) const;
+  void SetTime(FsiTime which, const iso9660::Timestamp& value);
+  // Every time at once, as an item is stamped when it is made.
+  void SetAllTimes(const iso9660::Timestamp& value);
+  const iso9660::Timestamp& modified() const { return modified_; }
+
+  // Files: whether data was given or found, and its size (0 without).
+  bool HasData() const { return data != nullptr || found_in != nullptr; }
+  uint64_t DataSize() const { return data ? data->size() : found_in ? found_size : 0; }
+  // The POSIX path a found file is read from ("" for other nodes).
+  std::string FoundPath() const { return found_in ? *found_in + key : std::string(); }
+
+  const std::string key;  // "" for the root
   const bool directory;
+  bool hidden = false;
   // Null for the root and for an item made but not yet added.
   FsiNode* parent = nullptr;
-  iso9660::Timestamp created;
-  iso9660::Timestamp accessed;
-  iso9660::Timestamp modified;
-  bool hidden = false;
-  // Files: where the bytes come from (null until data is given).
+  // Files: the data given for them (null until given).
   std::shared_ptr<iso9660::DataSource> data;
+  // Files found by a scan, until data is given: the folder they were found
+  // in ("/dir/", shared by its files) and their size then. Their sources
+  // are made only when read.
+  std::shared_ptr<const std::string> found_in;
+  uint64_t found_size = 0;
+  // Directories only.
+  std::unique_ptr<FsiFolder> folder;
 
-  // Directories: children in the order they came, and by exact name.
-  std::vector<std::shared_ptr<FsiNode>> children;
-  std::unordered_map<std::wstring, FsiNode*> index;
+ private:
+  struct OtherTimes {
+    iso9660::Timestamp created;
+    iso9660::Timestamp accessed;
+  };
+  iso9660::Timestamp modified_;
+  // Null while creation and last access are the last write.
+  std::unique_ptr<OtherTimes> other_times_;
 };
 
 struct FsiTree {
@@ -64,6 +140,9 @@ bool IsValidItemName(const std::wstring& name);
 // case-insensitive; an image from a POSIX tree may hold both spellings).
 FsiNode* FindChild(const FsiNode& directory, const std::wstring& name);
 
+// The owning pointer of `node`, which is in a directory.
+std::shared_ptr<FsiNode> SharedOf(const FsiNode& node);
+
 // Splits a relative path ("a\b\c", "/" accepted too) into names; false
 // for an empty path or an invalid name in it.
 bool SplitItemPath(const std::wstring& path, std::vector<std::wstring>* names);
@@ -75,9 +154,9 @@ FsiNode* Resolve(FsiNode* start, const std::wstring& path, HRESULT* hr);
 // Attaches `child` (detached) to `directory`; IMAPI_E_DUP_NAME, changing
 // nothing, when the exact name is taken.
 HRESULT Attach(FsiNode* directory, std::shared_ptr<FsiNode> child);
-// Detaches the child with exactly this name; the item objects that hold it
-// keep it, as a detached node.
-void Detach(FsiNode* directory, const std::wstring& name);
+// Detaches `child` from its directory; the item objects that hold it keep
+// it, as a detached node.
+void Detach(FsiNode* child);
 
 // "\" for the root, "\a\b" below it.
 std::wstring FullPath(const FsiNode& node);
@@ -85,18 +164,6 @@ std::wstring FullPath(const FsiNode& node);
 // Counts of files and directories below `node` (the node itself not
 // counted).
 void CountBelow(const FsiNode& node, long* files, long* directories);
-
-// The POSIX directory `posix_dir` as a detached node tree: the directory
-// with all its contents, each file a source read only when its sectors are
-// asked for. Fails with the scan's status.
-std::shared_ptr<FsiNode> ScanDirectory(const std::string& posix_dir,
-                                       const std::wstring& name,
-                                       iso9660::Status* status);
-
-// Copies `node`'s children into the engine's `into` (names in UTF-8).
-// A file of `max_file_size` bytes or more, or without data, fails.
-HRESULT CopyToEngine(const FsiNode& node, iso9660::Node* into,
-                     uint64_t max_file_size);
 
 }  // namespace imapi2fs
 }  // namespace winapi
