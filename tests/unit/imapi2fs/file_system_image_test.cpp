@@ -13,6 +13,7 @@
 
 #include <iso9660/reader.h>
 #include <winapi/clock.h>
+#include <winapi/com_object.h>
 #include <winapi/com_ptr.h>
 #include <winapi/memory_stream.h>
 
@@ -37,10 +38,15 @@ class FileSystemImageTest : public ::testing::Test {
   void SetUp() override {
     winapi::clock::UseVirtualTime(winapi::clock::FromUnixSeconds(1766059200));
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    MakeImage(&image_, &root_);
+  }
+
+  // A new image object and its root.
+  static void MakeImage(ComPtr<IFileSystemImage>* image, ComPtr<IFsiDirectoryItem>* root) {
     ASSERT_EQ(CoCreateInstance(CLSID_MsftFileSystemImage, nullptr, CLSCTX_ALL,
-                               IID_IFileSystemImage, image_.GetVoidAddressOf()),
+                               IID_IFileSystemImage, image->GetVoidAddressOf()),
               S_OK);
-    ASSERT_EQ(image_->get_Root(root_.GetAddressOf()), S_OK);
+    ASSERT_EQ((*image)->get_Root(root->GetAddressOf()), S_OK);
   }
   void TearDown() override {
     root_.Reset();
@@ -300,11 +306,8 @@ TEST_F(FileSystemImageTest, SourceThatChangedOrVanishedFailsTheRead) {
     SCOPED_TRACE(c.what);
     const std::string folder = "case" + std::to_string(index++);
     ComPtr<IFileSystemImage> image;
-    ASSERT_EQ(CoCreateInstance(CLSID_MsftFileSystemImage, nullptr, CLSCTX_ALL,
-                               IID_IFileSystemImage, image.GetVoidAddressOf()),
-              S_OK);
     ComPtr<IFsiDirectoryItem> root;
-    ASSERT_EQ(image->get_Root(root.GetAddressOf()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeImage(&image, &root));
     zztest::MakeDirs(dir_.File(folder));
     zztest::WriteFileBytes(dir_.File(folder + "/data.bin"), std::string(5000, 'd'));
     if (c.as_stream) {
@@ -413,25 +416,10 @@ TEST_F(FileSystemImageTest, BootOptions) {
 namespace {
 
 // A stream that only tells its size: enough for AddFile and the layout.
-class SizedStream final : public IStream {
+class SizedStream final
+    : public winapi::ComObject<IStream, IID_ISequentialStream, IID_IStream> {
  public:
   explicit SizedStream(ULONGLONG size) : size_(size) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IStream || riid == IID_ISequentialStream) {
-      *out = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   STDMETHODIMP Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
   STDMETHODIMP Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
   STDMETHODIMP Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
@@ -452,9 +440,7 @@ class SizedStream final : public IStream {
   STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
 
  private:
-  ~SizedStream() = default;
   const ULONGLONG size_;
-  ULONG refs_ = 1;
 };
 
 std::wstring NameOf(IFsiItem* item) {
@@ -481,10 +467,10 @@ TEST_F(FileSystemImageTest, WhatTheLayoutCannotTakeFailsTheResult) {
        }},
       {"a file of 4 GiB", IMAPI_E_DATA_TOO_BIG,
        [](IFileSystemImage*, IFsiDirectoryItem* root) {
-         IStream* big = new SizedStream(0x100000000ull);
+         ComPtr<IStream> big;
+         big.Attach(new SizedStream(0x100000000ull));
          ASSERT_EQ(root->AddDirectory(Bstr(L"deep")), S_OK);
-         ASSERT_EQ(root->AddFile(Bstr(L"deep\\big.bin"), big), S_OK);
-         big->Release();
+         ASSERT_EQ(root->AddFile(Bstr(L"deep\\big.bin"), big.Get()), S_OK);
        }},
       // Windows names that UTF-8 cannot carry (lone surrogates) are two
       // items, but one name on the disc.
@@ -497,11 +483,8 @@ TEST_F(FileSystemImageTest, WhatTheLayoutCannotTakeFailsTheResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ComPtr<IFileSystemImage> image;
-    ASSERT_EQ(CoCreateInstance(CLSID_MsftFileSystemImage, nullptr, CLSCTX_ALL,
-                               IID_IFileSystemImage, image.GetVoidAddressOf()),
-              S_OK);
     ComPtr<IFsiDirectoryItem> root;
-    ASSERT_EQ(image->get_Root(root.GetAddressOf()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeImage(&image, &root));
     c.build(image.Get(), root.Get());
     ComPtr<IFileSystemImageResult> result;
     EXPECT_EQ(image->CreateResultImage(result.GetAddressOf()), c.expected);
