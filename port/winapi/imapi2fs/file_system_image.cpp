@@ -323,7 +323,7 @@ class FileSystemImage final : public ImageObject {
     *out = nullptr;
     const std::wstring text = name != nullptr ? name : L"";
     if (!IsValidItemName(text)) return IMAPI_E_INVALID_PARAM;
-    std::shared_ptr<FsiNode> node = FsiNode::Make(NameKey(text), directory);
+    FsiNodeRef node = FsiNode::Make(NameKey(text), directory);
     node->SetAllTimes(NowStamp());
     return MakeItem(tree_, node, riid, out);
   }

@@ -90,7 +90,7 @@ class Item : public ComObjectOn<DispatchImpl<Interface>, Interface, IID_IDispatc
                                 IID_IFsiItem, kOwnIid> {
  public:
   Item(const TypeDescription& description, std::shared_ptr<FsiTree> tree,
-       std::shared_ptr<FsiNode> node)
+       FsiNodeRef node)
       : ComObjectOn<DispatchImpl<Interface>, Interface, IID_IDispatch, IID_IFsiItem, kOwnIid>(
             description),
         tree_(std::move(tree)),
@@ -142,11 +142,11 @@ class Item : public ComObjectOn<DispatchImpl<Interface>, Interface, IID_IDispatc
   }
 
   const std::shared_ptr<FsiTree>& tree() const { return tree_; }
-  const std::shared_ptr<FsiNode>& node() const { return node_; }
+  const FsiNodeRef& node() const { return node_; }
 
  protected:
   const std::shared_ptr<FsiTree> tree_;
-  const std::shared_ptr<FsiNode> node_;
+  const FsiNodeRef node_;
 
  private:
   HRESULT GetTime(FsiTime which, DATE* pVal) {
@@ -166,7 +166,7 @@ class Item : public ComObjectOn<DispatchImpl<Interface>, Interface, IID_IDispatc
 
 class FileItem final : public Item<IFsiFileItem, IID_IFsiFileItem> {
  public:
-  FileItem(std::shared_ptr<FsiTree> tree, std::shared_ptr<FsiNode> node)
+  FileItem(std::shared_ptr<FsiTree> tree, FsiNodeRef node)
       : Item(kFileDescription, std::move(tree), std::move(node)) {}
 
   STDMETHODIMP get_DataSize(LONGLONG* pVal) override {
@@ -228,7 +228,7 @@ class FileItem final : public Item<IFsiFileItem, IID_IFsiFileItem> {
 
 class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem> {
  public:
-  DirectoryItem(std::shared_ptr<FsiTree> tree, std::shared_ptr<FsiNode> node)
+  DirectoryItem(std::shared_ptr<FsiTree> tree, FsiNodeRef node)
       : Item(kDirectoryDescription, std::move(tree), std::move(node)) {}
 
   STDMETHODIMP get__NewEnum(IEnumVARIANT** NewEnum) override {
@@ -243,13 +243,13 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
   STDMETHODIMP get_Item(BSTR path, IFsiItem** item) override {
     if (item == nullptr) return E_POINTER;
     *item = nullptr;
-    std::shared_ptr<FsiNode> found;
+    FsiNodeRef found;
     {
       std::lock_guard<std::mutex> hold(tree_->mutex);
       HRESULT hr;
       FsiNode* node = Resolve(node_.get(), TextOf(path), &hr);
       if (node == nullptr) return hr;
-      found = SharedOf(*node);
+      found = RefTo(*node);
     }
     return MakeItem(tree_, found, IID_IFsiItem, reinterpret_cast<void**>(item));
   }
@@ -267,7 +267,7 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
     HRESULT hr;
     FsiNode* parent = ParentFor(node_.get(), TextOf(path), &name, &hr);
     if (parent == nullptr) return hr;
-    std::shared_ptr<FsiNode> made = FsiNode::Make(NameKey(name), true);
+    FsiNodeRef made = FsiNode::Make(NameKey(name), true);
     made->SetAllTimes(NowStamp());
     return Attach(parent, std::move(made));
   }
@@ -285,7 +285,7 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
     if (parent == nullptr) return hr;
     std::string key = NameKey(name);
     if (parent->folder->Find(key) != FsiFolder::kNone) return IMAPI_E_DUP_NAME;
-    std::shared_ptr<FsiNode> made = FsiNode::Make(std::move(key), false);
+    FsiNodeRef made = FsiNode::Make(std::move(key), false);
     const int64_t ticks = (static_cast<int64_t>(stat.mtime.dwHighDateTime) << 32) |
                           stat.mtime.dwLowDateTime;
     made->SetAllTimes(ticks != 0 ? iso9660::TimestampFromFileTimeTicks(ticks) : NowStamp());
@@ -318,7 +318,7 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
     // The scan runs without the lock: it may take long, and nothing of the
     // image is touched until it is complete.
     iso9660::Status status;
-    std::shared_ptr<FsiNode> scanned =
+    FsiNodeRef scanned =
         ScanDirectory(posix, with_base ? NameKey(base) : std::string(), &status);
     if (!scanned) return IMAPI_E_DIRECTORY_READ_FAILURE;
     scanned->SetAllTimes(iso9660::Timestamp{static_cast<int64_t>(st.st_mtim.tv_sec),
@@ -328,10 +328,10 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
     std::lock_guard<std::mutex> hold(tree_->mutex);
     if (with_base) return Attach(node_.get(), std::move(scanned));
     // Contents only: all of it or nothing.
-    for (const std::shared_ptr<FsiNode>& child : scanned->folder->children()) {
+    for (const FsiNodeRef& child : scanned->folder->children()) {
       if (node_->folder->Find(child->key) != FsiFolder::kNone) return IMAPI_E_DUP_NAME;
     }
-    for (std::shared_ptr<FsiNode>& child : scanned->folder->TakeChildren()) {
+    for (FsiNodeRef& child : scanned->folder->TakeChildren()) {
       Attach(node_.get(), std::move(child));
     }
     return S_OK;
@@ -340,7 +340,7 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
   STDMETHODIMP Add(IFsiItem* item) override {
     if (item == nullptr) return E_POINTER;
     std::shared_ptr<FsiTree> tree;
-    std::shared_ptr<FsiNode> node;
+    FsiNodeRef node;
     if (!ItemParts(item, &tree, &node) || tree != tree_) return IMAPI_E_NOT_IN_FILE_SYSTEM;
     std::lock_guard<std::mutex> hold(tree_->mutex);
     if (node == tree_->root) return IMAPI_E_NOT_IN_FILE_SYSTEM;
@@ -378,7 +378,7 @@ iso9660::Timestamp NowStamp() {
   return iso9660::TimestampFromFileTimeTicks(now);
 }
 
-HRESULT MakeItem(const std::shared_ptr<FsiTree>& tree, const std::shared_ptr<FsiNode>& node,
+HRESULT MakeItem(const std::shared_ptr<FsiTree>& tree, const FsiNodeRef& node,
                  REFIID riid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
@@ -394,7 +394,7 @@ HRESULT MakeItem(const std::shared_ptr<FsiTree>& tree, const std::shared_ptr<Fsi
   return hr;
 }
 
-bool ItemParts(IFsiItem* item, std::shared_ptr<FsiTree>* tree, std::shared_ptr<FsiNode>* node) {
+bool ItemParts(IFsiItem* item, std::shared_ptr<FsiTree>* tree, FsiNodeRef* node) {
   if (auto* directory = dynamic_cast<DirectoryItem*>(item)) {
     *tree = directory->tree();
     *node = directory->node();

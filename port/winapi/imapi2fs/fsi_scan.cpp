@@ -31,7 +31,7 @@ iso9660::Status Failure(int error, const std::string& what) {
 // one. *key_is_source_name is false for the rare name whose key spells
 // another source name (a private-use character the Windows side shows as
 // one that a name cannot hold): such a file keeps its source path whole.
-std::shared_ptr<FsiNode> NodeFor(iso9660::SourceEntry* entry, bool directory,
+FsiNodeRef NodeFor(iso9660::SourceEntry* entry, bool directory,
                                  bool* key_is_source_name) {
   *key_is_source_name = true;
   if (IsPlainKey(entry->name)) return FsiNode::Make(std::move(entry->name), directory);
@@ -68,7 +68,7 @@ class Scan {
       const std::string path = prefix + entry.name;
       const bool hidden = entry.name[0] == '.';
       bool key_is_source_name;
-      std::shared_ptr<FsiNode> node = NodeFor(&entry, directory_entry, &key_is_source_name);
+      FsiNodeRef node = NodeFor(&entry, directory_entry, &key_is_source_name);
       node->SetAllTimes(entry.stat.modified);
       node->hidden = hidden;
       node->parent = into;
@@ -102,7 +102,7 @@ class Scan {
 
 }  // namespace
 
-std::shared_ptr<FsiNode> ScanDirectory(const std::string& posix_dir, std::string key,
+FsiNodeRef ScanDirectory(const std::string& posix_dir, std::string key,
                                        iso9660::Status* status) {
   struct stat st;
   if (::stat(posix_dir.c_str(), &st) != 0) {
@@ -116,7 +116,7 @@ std::shared_ptr<FsiNode> ScanDirectory(const std::string& posix_dir, std::string
                               posix_dir + " is not a directory");
     return nullptr;
   }
-  std::shared_ptr<FsiNode> root = FsiNode::Make(std::move(key), true);
+  FsiNodeRef root = FsiNode::Make(std::move(key), true);
   Scan scan;
   scan.ancestors()->insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
   *status = scan.Into(posix_dir, root.get(), 0);

@@ -18,7 +18,7 @@ namespace imapi2fs {
 // cannot hold left out), names beginning with '.' hidden, each node timed
 // by its last write. Each file keeps only its folder and size; its source
 // is made when it is read. Fails with the scan's status.
-std::shared_ptr<FsiNode> ScanDirectory(const std::string& posix_dir, std::string key,
+FsiNodeRef ScanDirectory(const std::string& posix_dir, std::string key,
                                        iso9660::Status* status);
 
 }  // namespace imapi2fs

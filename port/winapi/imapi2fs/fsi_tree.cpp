@@ -78,7 +78,7 @@ size_t FsiFolder::Find(std::string_view key) const {
   return kNone;
 }
 
-void FsiFolder::Add(std::shared_ptr<FsiNode> child) {
+void FsiFolder::Add(FsiNodeRef child) {
   const bool taken = Find(child->key) != kNone;
   children_.push_back(std::move(child));
   if (!taken) Index(children_.size() - 1);
@@ -91,8 +91,8 @@ void FsiFolder::RemoveAt(size_t position) {
   Reindex();
 }
 
-std::vector<std::shared_ptr<FsiNode>> FsiFolder::TakeChildren() {
-  std::vector<std::shared_ptr<FsiNode>> taken;
+std::vector<FsiNodeRef> FsiFolder::TakeChildren() {
+  std::vector<FsiNodeRef> taken;
   taken.swap(children_);
   slots_.clear();
   used_ = 0;
@@ -134,7 +134,7 @@ FsiNode::FsiNode(std::string key, bool directory)
 FsiNode::~FsiNode() {
   // Items may outlive their parent; they must not point at it.
   if (folder) {
-    for (const std::shared_ptr<FsiNode>& child : folder->children()) child->parent = nullptr;
+    for (const FsiNodeRef& child : folder->children()) child->parent = nullptr;
   }
 }
 
@@ -193,19 +193,19 @@ FsiNode* FindChild(const FsiNode& directory, const std::wstring& name) {
   const FsiFolder& folder = *directory.folder;
   const size_t exact = folder.Find(NameKey(name));
   if (exact != FsiFolder::kNone) return folder.children()[exact].get();
-  for (const std::shared_ptr<FsiNode>& child : folder.children()) {
+  for (const FsiNodeRef& child : folder.children()) {
     if (KeyEqualsNoCase(child->key, name)) return child.get();
   }
   return nullptr;
 }
 
-std::shared_ptr<FsiNode> SharedOf(const FsiNode& node) {
+FsiNodeRef RefTo(const FsiNode& node) {
   const FsiFolder& folder = *node.parent->folder;
   const size_t position = folder.Find(node.key);
   if (position != FsiFolder::kNone && folder.children()[position].get() == &node) {
     return folder.children()[position];
   }
-  for (const std::shared_ptr<FsiNode>& child : folder.children()) {
+  for (const FsiNodeRef& child : folder.children()) {
     if (child.get() == &node) return child;
   }
   return nullptr;
@@ -251,7 +251,7 @@ FsiNode* Resolve(FsiNode* start, const std::wstring& path, HRESULT* hr) {
   return node;
 }
 
-HRESULT Attach(FsiNode* directory, std::shared_ptr<FsiNode> child) {
+HRESULT Attach(FsiNode* directory, FsiNodeRef child) {
   if (directory->folder->Find(child->key) != FsiFolder::kNone) return IMAPI_E_DUP_NAME;
   child->parent = directory;
   directory->folder->Add(std::move(child));
@@ -282,7 +282,7 @@ std::wstring FullPath(const FsiNode& node) {
 
 void CountBelow(const FsiNode& node, long* files, long* directories) {
   if (!node.folder) return;
-  for (const std::shared_ptr<FsiNode>& child : node.folder->children()) {
+  for (const FsiNodeRef& child : node.folder->children()) {
     if (child->directory) {
       ++*directories;
       CountBelow(*child, files, directories);

@@ -19,10 +19,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <iso9660/data_source.h>
@@ -45,28 +48,57 @@ std::string EngineNameOfKey(std::string_view key);
 
 struct FsiNode;
 
+// An owning pointer to a node, its count in the node: a shared pointer
+// would add a control block to every node and double every child's slot.
+// Items, directories and the image's sources share nodes through it, from
+// any thread.
+class FsiNodeRef {
+ public:
+  FsiNodeRef() = default;
+  FsiNodeRef(std::nullptr_t) {}
+  // Takes a reference of its own to `node` (which may be null).
+  explicit FsiNodeRef(FsiNode* node);
+  FsiNodeRef(const FsiNodeRef& other) : FsiNodeRef(other.node_) {}
+  FsiNodeRef(FsiNodeRef&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
+  FsiNodeRef& operator=(FsiNodeRef other) noexcept {
+    std::swap(node_, other.node_);
+    return *this;
+  }
+  ~FsiNodeRef();
+
+  FsiNode* get() const { return node_; }
+  FsiNode* operator->() const { return node_; }
+  FsiNode& operator*() const { return *node_; }
+  explicit operator bool() const { return node_ != nullptr; }
+  friend bool operator==(const FsiNodeRef& a, const FsiNodeRef& b) { return a.node_ == b.node_; }
+  friend bool operator!=(const FsiNodeRef& a, const FsiNodeRef& b) { return a.node_ != b.node_; }
+
+ private:
+  FsiNode* node_ = nullptr;
+};
+
 // A directory's children in the order they came, and an index of them by
 // exact name.
 class FsiFolder {
  public:
   static constexpr size_t kNone = static_cast<size_t>(-1);
 
-  const std::vector<std::shared_ptr<FsiNode>>& children() const { return children_; }
+  const std::vector<FsiNodeRef>& children() const { return children_; }
   // The position of the child whose key is `key`, or kNone.
   size_t Find(std::string_view key) const;
   // Appends `child`; a key already indexed keeps its first child (a scan
   // may meet two source names with one Windows name).
-  void Add(std::shared_ptr<FsiNode> child);
+  void Add(FsiNodeRef child);
   void RemoveAt(size_t position);
   // Empties the folder, its children still pointing at it.
-  std::vector<std::shared_ptr<FsiNode>> TakeChildren();
+  std::vector<FsiNodeRef> TakeChildren();
   void ShrinkToFit() { children_.shrink_to_fit(); }
 
  private:
   void Index(size_t position);
   void Reindex();
 
-  std::vector<std::shared_ptr<FsiNode>> children_;
+  std::vector<FsiNodeRef> children_;
   // Open addressing with linear probing: position + 1 per slot (0 free), a
   // power of two of them, at most three quarters used. A hash map would
   // cost a block of some 50 bytes per child.
@@ -82,8 +114,8 @@ struct FsiNode {
   FsiNode(const FsiNode&) = delete;
   FsiNode& operator=(const FsiNode&) = delete;
 
-  static std::shared_ptr<FsiNode> Make(std::string key, bool directory) {
-    return std::make_shared<FsiNode>(std::move(key), directory);
+  static FsiNodeRef Make(std::string key, bool directory) {
+    return FsiNodeRef(new FsiNode(std::move(key), directory));
   }
 
   std::wstring Name() const { return NameOfKey(key); }
@@ -102,6 +134,8 @@ struct FsiNode {
   const std::string key;  // "" for the root
   const bool directory;
   bool hidden = false;
+  // The FsiNodeRefs to it; it is deleted with the last.
+  mutable std::atomic<uint32_t> references{0};
   // Null for the root and for an item made but not yet added.
   FsiNode* parent = nullptr;
   // Files: the data given for them (null until given).
@@ -124,11 +158,21 @@ struct FsiNode {
   std::unique_ptr<OtherTimes> other_times_;
 };
 
+inline FsiNodeRef::FsiNodeRef(FsiNode* node) : node_(node) {
+  if (node_ != nullptr) node_->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline FsiNodeRef::~FsiNodeRef() {
+  if (node_ != nullptr && node_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    delete node_;
+  }
+}
+
 struct FsiTree {
   FsiTree();
 
   std::mutex mutex;
-  const std::shared_ptr<FsiNode> root;
+  const FsiNodeRef root;
 };
 
 // A name one item may carry: not empty, not "." or "..", no character
@@ -141,7 +185,7 @@ bool IsValidItemName(const std::wstring& name);
 FsiNode* FindChild(const FsiNode& directory, const std::wstring& name);
 
 // The owning pointer of `node`, which is in a directory.
-std::shared_ptr<FsiNode> SharedOf(const FsiNode& node);
+FsiNodeRef RefTo(const FsiNode& node);
 
 // Splits a relative path ("a\b\c", "/" accepted too) into names; false
 // for an empty path or an invalid name in it.
@@ -153,7 +197,7 @@ FsiNode* Resolve(FsiNode* start, const std::wstring& path, HRESULT* hr);
 
 // Attaches `child` (detached) to `directory`; IMAPI_E_DUP_NAME, changing
 // nothing, when the exact name is taken.
-HRESULT Attach(FsiNode* directory, std::shared_ptr<FsiNode> child);
+HRESULT Attach(FsiNode* directory, FsiNodeRef child);
 // Detaches `child` from its directory; the item objects that hold it keep
 // it, as a detached node.
 void Detach(FsiNode* child);

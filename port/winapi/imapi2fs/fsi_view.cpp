@@ -12,7 +12,7 @@ namespace {
 
 // A handle is the owning pointer of its node, in its directory (or the
 // tree's root): MakeSource can then keep the node.
-using NodeRef = std::shared_ptr<FsiNode>;
+using NodeRef = FsiNodeRef;
 const NodeRef& RefOf(iso9660::TreeView::Handle handle) {
   return *static_cast<const NodeRef*>(handle);
 }
@@ -86,7 +86,7 @@ HRESULT CheckForLayout(const FsiNode& root, uint64_t max_file_size) {
   return S_OK;
 }
 
-FsiView::FsiView(const std::shared_ptr<FsiNode>& root)
+FsiView::FsiView(const FsiNodeRef& root)
     : root_(root), found_sources_(std::make_shared<std::deque<FoundFileSource>>()) {}
 
 FsiView::~FsiView() = default;

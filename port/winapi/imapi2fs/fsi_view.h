@@ -36,7 +36,7 @@ class FoundFileSource;
 // image may outlive the tree and the view.
 class FsiView final : public iso9660::TreeView {
  public:
-  explicit FsiView(const std::shared_ptr<FsiNode>& root);
+  explicit FsiView(const FsiNodeRef& root);
   ~FsiView() override;
   FsiView(const FsiView&) = delete;
   FsiView& operator=(const FsiView&) = delete;
@@ -48,7 +48,7 @@ class FsiView final : public iso9660::TreeView {
   std::shared_ptr<iso9660::DataSource> MakeSource(Handle file, uint64_t size) const override;
 
  private:
-  const std::shared_ptr<FsiNode>& root_;
+  const FsiNodeRef& root_;
   // Found files' sources in one block of memory, shared by the image's
   // extents: a control block and an allocation per file would cost more
   // than the source itself. A deque keeps each where it was made.
