@@ -194,7 +194,7 @@ class FileItem final : public Item<IFsiFileItem, IID_IFsiFileItem> {
     std::string found_path;
     {
       std::lock_guard<std::mutex> hold(tree_->mutex);
-      data = node_->data;
+      data = node_->data();
       if (!data) found_path = node_->FoundPath();
     }
     if (!found_path.empty()) {
@@ -221,7 +221,7 @@ class FileItem final : public Item<IFsiFileItem, IID_IFsiFileItem> {
     std::shared_ptr<StreamSource> data = StreamSource::Create(newVal, &hr);
     if (!data) return IMAPI_E_DATA_STREAM_CREATE_FAILURE;
     std::lock_guard<std::mutex> hold(tree_->mutex);
-    node_->data = std::move(data);
+    node_->set_data(std::move(data));
     return S_OK;
   }
 };
@@ -289,7 +289,7 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
     const int64_t ticks = (static_cast<int64_t>(stat.mtime.dwHighDateTime) << 32) |
                           stat.mtime.dwLowDateTime;
     made->SetAllTimes(ticks != 0 ? iso9660::TimestampFromFileTimeTicks(ticks) : NowStamp());
-    made->data = std::make_shared<StreamSource>(fileData, stat.cbSize.QuadPart);
+    made->set_data(std::make_shared<StreamSource>(fileData, stat.cbSize.QuadPart));
     return Attach(parent, std::move(made));
   }
 

@@ -86,7 +86,7 @@ class Scan {
         added->found_in = folder_path;
         added->found_size = entry.stat.size;
       } else {
-        added->data = iso9660::FileSource::WithSize(path, entry.stat.size);
+        added->set_data(iso9660::FileSource::WithSize(path, entry.stat.size));
       }
       into->folder->Add(std::move(node));
     }

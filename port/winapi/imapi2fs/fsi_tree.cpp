@@ -139,19 +139,23 @@ FsiNode::~FsiNode() {
 }
 
 iso9660::Timestamp FsiNode::Time(FsiTime which) const {
-  if (which == FsiTime::kModified || !other_times_) return modified_;
-  return which == FsiTime::kCreated ? other_times_->created : other_times_->accessed;
+  if (which == FsiTime::kModified || !rare_ || !rare_->times_apart) return modified_;
+  return which == FsiTime::kCreated ? rare_->created : rare_->accessed;
 }
 
 void FsiNode::SetTime(FsiTime which, const iso9660::Timestamp& value) {
   if (Time(which) == value) return;
-  if (!other_times_) other_times_.reset(new OtherTimes{modified_, modified_});
+  Rare& rare = MakeRare();
+  if (!rare.times_apart) {
+    rare.created = rare.accessed = modified_;
+    rare.times_apart = true;
+  }
   switch (which) {
     case FsiTime::kCreated:
-      other_times_->created = value;
+      rare.created = value;
       break;
     case FsiTime::kAccessed:
-      other_times_->accessed = value;
+      rare.accessed = value;
       break;
     case FsiTime::kModified:
       modified_ = value;
@@ -161,7 +165,21 @@ void FsiNode::SetTime(FsiTime which, const iso9660::Timestamp& value) {
 
 void FsiNode::SetAllTimes(const iso9660::Timestamp& value) {
   modified_ = value;
-  other_times_.reset();
+  if (rare_) rare_->times_apart = false;
+}
+
+const std::shared_ptr<iso9660::DataSource>& FsiNode::data() const {
+  static const std::shared_ptr<iso9660::DataSource> kNone;
+  return rare_ ? rare_->data : kNone;
+}
+
+void FsiNode::set_data(std::shared_ptr<iso9660::DataSource> data) {
+  MakeRare().data = std::move(data);
+}
+
+FsiNode::Rare& FsiNode::MakeRare() {
+  if (!rare_) rare_ = std::make_unique<Rare>();
+  return *rare_;
 }
 
 FsiTree::FsiTree() : root(FsiNode::Make(std::string(), true)) {}

@@ -10,7 +10,8 @@
 // A tree of a few hundred thousand files is held while it is burned, so a
 // node keeps only what a file needs: its name in the form that costs
 // least (name keys below), one time unless its three were set apart, and
-// for a file found by a scan only the folder it was found in and its size.
+// for a file found by a scan only the folder it was found in and its size;
+// what few nodes have lies in a block of its own.
 #ifndef ZARAZOD_PORT_WINAPI_IMAPI2FS_FSI_TREE_H_
 #define ZARAZOD_PORT_WINAPI_IMAPI2FS_FSI_TREE_H_
 
@@ -125,9 +126,14 @@ struct FsiNode {
   void SetAllTimes(const iso9660::Timestamp& value);
   const iso9660::Timestamp& modified() const { return modified_; }
 
+  // Files: the data given for them (null until given).
+  const std::shared_ptr<iso9660::DataSource>& data() const;
+  void set_data(std::shared_ptr<iso9660::DataSource> data);
   // Files: whether data was given or found, and its size (0 without).
-  bool HasData() const { return data != nullptr || found_in != nullptr; }
-  uint64_t DataSize() const { return data ? data->size() : found_in ? found_size : 0; }
+  bool HasData() const { return data() != nullptr || found_in != nullptr; }
+  uint64_t DataSize() const {
+    return data() ? data()->size() : found_in ? found_size : 0;
+  }
   // The POSIX path a found file is read from ("" for other nodes).
   std::string FoundPath() const { return found_in ? *found_in + key : std::string(); }
 
@@ -138,24 +144,27 @@ struct FsiNode {
   mutable std::atomic<uint32_t> references{0};
   // Null for the root and for an item made but not yet added.
   FsiNode* parent = nullptr;
-  // Files: the data given for them (null until given).
-  std::shared_ptr<iso9660::DataSource> data;
-  // Files found by a scan, until data is given: the folder they were found
-  // in ("/dir/", shared by its files) and their size then. Their sources
-  // are made only when read.
+  // Files found by a scan: the folder they were found in ("/dir/", shared
+  // by its files) and their size then. Their sources are made only when
+  // read; data given later takes their place.
   std::shared_ptr<const std::string> found_in;
   uint64_t found_size = 0;
   // Directories only.
   std::unique_ptr<FsiFolder> folder;
 
  private:
-  struct OtherTimes {
+  // What few nodes have, kept beside them: data a caller gave (a scan
+  // gives none), and creation and last access set apart from last write.
+  struct Rare {
+    std::shared_ptr<iso9660::DataSource> data;
+    bool times_apart = false;
     iso9660::Timestamp created;
     iso9660::Timestamp accessed;
   };
+  Rare& MakeRare();
+
   iso9660::Timestamp modified_;
-  // Null while creation and last access are the last write.
-  std::unique_ptr<OtherTimes> other_times_;
+  std::unique_ptr<Rare> rare_;
 };
 
 inline FsiNodeRef::FsiNodeRef(FsiNode* node) : node_(node) {

@@ -145,7 +145,7 @@ iso9660::TreeView::Handle FsiView::Lookup(const std::string& path) const {
 
 std::shared_ptr<iso9660::DataSource> FsiView::MakeSource(Handle file, uint64_t size) const {
   const NodeRef& node = RefOf(file);
-  if (node->data) return node->data;
+  if (node->data()) return node->data();
   found_sources_->emplace_back(node, size);
   return std::shared_ptr<iso9660::DataSource>(found_sources_, &found_sources_->back());
 }
