@@ -43,13 +43,16 @@ std::vector<bool> RepeatedNames(const FsiFolder& folder) {
 
 }  // namespace
 
-// A found file read from the path its node was found at. The engine's own
-// file source is made only while the file is read.
+// A found file read from the path its node was found at, with the size
+// it was found with (the size its layout gave it): a found node's key,
+// folder and size never change. One of these per file with data lives as
+// long as the image, so it holds no more than its node: the engine's own
+// file source exists only while the file is read.
 class FoundFileSource final : public iso9660::DataSource {
  public:
-  FoundFileSource(NodeRef node, uint64_t size) : node_(std::move(node)), size_(size) {}
+  explicit FoundFileSource(NodeRef node) : node_(std::move(node)) {}
 
-  uint64_t size() const override { return size_; }
+  uint64_t size() const override { return node_->found_size; }
   iso9660::Status ReadAt(uint64_t offset, void* buffer, size_t length) override {
     return File().ReadAt(offset, buffer, length);
   }
@@ -58,14 +61,16 @@ class FoundFileSource final : public iso9660::DataSource {
 
  private:
   iso9660::DataSource& File() {
-    // A found node's key and folder never change.
-    if (!file_) file_ = iso9660::FileSource::WithSize(node_->FoundPath(), size_);
-    return *file_;
+    if (!file_) {
+      file_ = std::make_unique<std::shared_ptr<iso9660::FileSource>>(
+          iso9660::FileSource::WithSize(node_->FoundPath(), node_->found_size));
+    }
+    return **file_;
   }
 
   const NodeRef node_;
-  const uint64_t size_;
-  std::shared_ptr<iso9660::FileSource> file_;
+  // A pointer's worth while closed, rather than a shared pointer's two.
+  std::unique_ptr<std::shared_ptr<iso9660::FileSource>> file_;
 };
 
 HRESULT CheckForLayout(const FsiNode& root, uint64_t max_file_size) {
@@ -143,10 +148,10 @@ iso9660::TreeView::Handle FsiView::Lookup(const std::string& path) const {
   return at;
 }
 
-std::shared_ptr<iso9660::DataSource> FsiView::MakeSource(Handle file, uint64_t size) const {
+std::shared_ptr<iso9660::DataSource> FsiView::MakeSource(Handle file, uint64_t) const {
   const NodeRef& node = RefOf(file);
   if (node->data()) return node->data();
-  found_sources_->emplace_back(node, size);
+  found_sources_->emplace_back(node);
   return std::shared_ptr<iso9660::DataSource>(found_sources_, &found_sources_->back());
 }
 
