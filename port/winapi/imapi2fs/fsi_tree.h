@@ -32,20 +32,10 @@
 #include <iso9660/data_source.h>
 #include <iso9660/timestamp.h>
 
+#include "fsi_names.h"
+
 namespace winapi {
 namespace imapi2fs {
-
-// Name keys: a Windows name as a node holds it. Nearly every name is its
-// UTF-8 form (NameToUtf8), which turns back into the same wide name; the
-// few that do not (lone surrogates) are kept whole, behind a NUL that no
-// UTF-8 name holds. Two names are the same exactly when their keys are.
-std::string NameKey(std::wstring_view name);
-// True for a UTF-8 name of printable ASCII that a Windows name holds as it
-// is: it is its own key, and its wide form the same characters.
-bool IsPlainKey(std::string_view utf8);
-std::wstring NameOfKey(std::string_view key);
-// The name the layout records for the key (UTF-8, as NameToUtf8 gives).
-std::string EngineNameOfKey(std::string_view key);
 
 struct FsiNode;
 

@@ -19,7 +19,7 @@ const NodeRef& RefOf(iso9660::TreeView::Handle handle) {
 
 bool HasWholeKeys(const FsiFolder& folder) {
   for (const NodeRef& child : folder.children()) {
-    if (!child->key.empty() && child->key[0] == '\0') return true;
+    if (IsWholeKey(child->key)) return true;
   }
   return false;
 }
@@ -113,7 +113,7 @@ size_t FsiView::ChildCount(Handle folder) const {
 iso9660::Status FsiView::Child(Handle folder, size_t index, Entry* out) const {
   const NodeRef& child = RefOf(folder)->folder->children()[index];
   out->handle = &child;
-  if (!child->key.empty() && child->key[0] == '\0') {
+  if (IsWholeKey(child->key)) {
     out->name = EngineNameOfKey(child->key);
   } else {
     out->name.assign(child->key);
