@@ -577,3 +577,26 @@ TEST_F(FileSystemImageTest, ItemsAndResultsOutliveTheirTree) {
   ASSERT_EQ(data->Read(bytes, sizeof(bytes), &got), S_OK);
   EXPECT_EQ(std::string(bytes, got), "kept bytes");
 }
+
+TEST_F(FileSystemImageTest, FoundNamesWindowsShowsAsOthersReadTheirOwnFiles) {
+  // U+F022 on disk is what the Windows side shows '"' as: its item name is
+  // U+F022, which the layout records as '"', yet the bytes come from the
+  // file found.
+  zztest::MakeDirs(dir_.File("src"));
+  zztest::WriteFileBytes(dir_.File("src/\xef\x80\xa2pua.txt"), "private use");
+  ASSERT_EQ(root_->AddTree(Bstr(dir_.WinPath("src")), VARIANT_FALSE), S_OK);
+  ComPtr<IFsiItem> item;
+  ASSERT_EQ(root_->get_Item(Bstr(std::wstring(1, wchar_t(0xF022)) + L"pua.txt"),
+                            item.GetAddressOf()),
+            S_OK);
+  ComPtr<IFsiFileItem> file;
+  ASSERT_EQ(item.As(IID_IFsiFileItem, &file), S_OK);
+  ComPtr<IStream> data;
+  ASSERT_EQ(file->get_Data(data.GetAddressOf()), S_OK);
+  char bytes[32] = {};
+  ULONG got = 0;
+  ASSERT_EQ(data->Read(bytes, sizeof(bytes), &got), S_OK);
+  EXPECT_EQ(std::string(bytes, got), "private use");
+  ASSERT_EQ(Dump(ResultStream().Get()), S_OK);
+  EXPECT_EQ(FileOnImage(Open().get(), "\"pua.txt"), "private use");
+}
