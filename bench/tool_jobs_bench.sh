@@ -9,8 +9,10 @@
 #   burn --method fly --no-verify          against cp -r of the tree
 #   verification (burn with it, less the   against cat of the larger of tree
 #   same burn without it, less its settle) and image
-# and the peak memory (maximum resident set size) of mkiso over 20,000,
-# 100,000 and 200,000 empty files (FILE_COUNTS), against the 64 MiB goal.
+# and the peak memory (maximum resident set size) of mkiso (without and
+# with its verification) and of a fly burn to an emulated BD-R without
+# one, over 20,000, 100,000 and 200,000 empty files (FILE_COUNTS), against
+# the 64 MiB goal.
 # Each command runs RUNS times (default 3) on a warm page cache; the best
 # time counts (TREES=large or TREES=small runs one tree). Prints "ratio "
 # lines: our time over the peer's, so below 1 means faster than the peer.
@@ -87,7 +89,7 @@ for tree in $trees; do
 done
 
 # Peak memory over many empty files: mkiso without its verification (which
-# reads every file back), then with it.
+# reads every file back), then with it, then a fly burn without one.
 for count in $file_counts; do
   many=$work/many
   rm -rf "$many"
@@ -101,15 +103,19 @@ for d in range((count + per - 1) // per):
     for i in range(min(per, count - d * per)):
         open(os.path.join(folder, "file_%04d.txt" % i), "wb").close()
 PY
-  for mode in --no-verify ""; do
+  for job in "mkiso --no-verify" "mkiso --verify" "burn --method fly --no-verify"; do
     rm -f "$work/many.iso"
-    /usr/bin/time -v -o "$work/time.txt" "$tool" mkiso $mode "$work/many.iso" "$many/" \
-        >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; echo "failed: mkiso $count" >&2; exit 1; }
+    case $job in
+      "mkiso --no-verify") command=("$tool" mkiso --no-verify "$work/many.iso" "$many/") ;;
+      "mkiso --verify") command=("$tool" mkiso "$work/many.iso" "$many/") ;;
+      *) command=("$tool" --emulate "bd-r:$work/many.iso" burn --method fly --no-verify "$many/") ;;
+    esac
+    /usr/bin/time -v -o "$work/time.txt" "${command[@]}" \
+        >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; echo "failed: $job $count" >&2; exit 1; }
     kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-    what=${mode:-"--verify"}
-    awk -v n="$count" -v kib="$kib" -v what="$what" 'BEGIN {
-      printf "  mkiso %s of %d empty files: peak %.1f MiB, %.0f bytes per file\n", what, n, kib / 1024, kib * 1024 / n
-      printf "ratio %d files (mkiso %s): peak memory %.1f MiB of 64 MiB\n", n, what, kib / 1024
+    awk -v n="$count" -v kib="$kib" -v what="$job" 'BEGIN {
+      printf "  %s of %d empty files: peak %.1f MiB, %.0f bytes per file\n", what, n, kib / 1024, kib * 1024 / n
+      printf "ratio %d files (%s): peak memory %.1f MiB of 64 MiB\n", n, what, kib / 1024
     }'
   done
   rm -rf "$many" "$work/many.iso"

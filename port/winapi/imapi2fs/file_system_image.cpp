@@ -23,7 +23,6 @@
 
 #include <iso9660/image.h>
 #include <iso9660/options.h>
-#include <iso9660/tree.h>
 #include <winapi/com_object.h>
 #include <winapi/imapi2fs_classes.h>
 #include <winapi/path.h>
@@ -32,6 +31,7 @@
 #include "boot_options.h"
 #include "fsi_items.h"
 #include "fsi_tree.h"
+#include "fsi_view.h"
 #include "image_result.h"
 
 namespace winapi {
@@ -77,7 +77,7 @@ HRESULT FromLayout(const iso9660::Status& status) {
     case iso9660::StatusCode::kNoSpace:
       return IMAPI_E_IMAGE_SIZE_LIMIT;
     case iso9660::StatusCode::kTooLarge:
-      // Files were checked while the tree was copied: the directories are.
+      // Files were checked before the layout: the directories are.
       return IMAPI_E_TOO_MANY_DIRS;
     case iso9660::StatusCode::kInvalidArgument:
       return IMAPI_E_BOOT_IMAGE_DATA;
@@ -113,7 +113,7 @@ using ImageObject = ComObjectOn<DispatchImpl<IFileSystemImage>, IFileSystemImage
 class FileSystemImage final : public ImageObject {
  public:
   FileSystemImage() : ImageObject(kImageDescription), tree_(std::make_shared<FsiTree>()) {
-    tree_->root->created = tree_->root->accessed = tree_->root->modified = NowStamp();
+    tree_->root->SetAllTimes(NowStamp());
   }
 
   STDMETHODIMP get_Root(IFsiDirectoryItem** pVal) override {
@@ -323,8 +323,8 @@ class FileSystemImage final : public ImageObject {
     *out = nullptr;
     const std::wstring text = name != nullptr ? name : L"";
     if (!IsValidItemName(text)) return IMAPI_E_INVALID_PARAM;
-    auto node = std::make_shared<FsiNode>(text, directory);
-    node->created = node->accessed = node->modified = NowStamp();
+    FsiNodeRef node = FsiNode::Make(NameKey(text), directory);
+    node->SetAllTimes(NowStamp());
     return MakeItem(tree_, node, riid, out);
   }
 
@@ -368,15 +368,15 @@ STDMETHODIMP FileSystemImage::CreateResultImage(IFileSystemImageResult** resultS
   options.creation_time = now;
   options.modification_time = now;
 
-  iso9660::Tree tree;
-  {
-    std::lock_guard<std::mutex> hold(tree_->mutex);
-    tree.root()->set_mtime(tree_->root->modified);
-    const HRESULT hr = CopyToEngine(*tree_->root, tree.root(), kMaxFileSize);
-    if (FAILED(hr)) return hr;
-  }
   iso9660::Status status;
-  std::shared_ptr<const iso9660::Image> image = iso9660::Image::Create(tree, options, &status);
+  std::shared_ptr<const iso9660::Image> image;
+  {
+    // Laid out from the tree itself: the tree must hold still meanwhile.
+    std::lock_guard<std::mutex> hold(tree_->mutex);
+    const HRESULT hr = CheckForLayout(*tree_->root, kMaxFileSize);
+    if (FAILED(hr)) return hr;
+    image = iso9660::Image::Create(FsiView(tree_->root), options, &status);
+  }
   if (!image) return FromLayout(status);
   return CreateImageResult(std::move(image), resultStream);
 }

@@ -13,6 +13,7 @@
 #include <winapi/path.h>
 #include <winapi/type_description.h>
 
+#include "fsi_scan.h"
 #include "stream_source.h"
 
 namespace winapi {
@@ -89,31 +90,31 @@ class Item : public ComObjectOn<DispatchImpl<Interface>, Interface, IID_IDispatc
                                 IID_IFsiItem, kOwnIid> {
  public:
   Item(const TypeDescription& description, std::shared_ptr<FsiTree> tree,
-       std::shared_ptr<FsiNode> node)
+       FsiNodeRef node)
       : ComObjectOn<DispatchImpl<Interface>, Interface, IID_IDispatch, IID_IFsiItem, kOwnIid>(
             description),
         tree_(std::move(tree)),
         node_(std::move(node)) {}
   ~Item() override = default;
 
-  STDMETHODIMP get_Name(BSTR* pVal) override { return GiveText(node_->name, pVal); }
+  STDMETHODIMP get_Name(BSTR* pVal) override { return GiveText(node_->Name(), pVal); }
   STDMETHODIMP get_FullPath(BSTR* pVal) override {
     std::lock_guard<std::mutex> hold(tree_->mutex);
     return GiveText(FullPath(*node_), pVal);
   }
-  STDMETHODIMP get_CreationTime(DATE* pVal) override { return GetTime(&FsiNode::created, pVal); }
-  STDMETHODIMP put_CreationTime(DATE newVal) override { return PutTime(&FsiNode::created, newVal); }
+  STDMETHODIMP get_CreationTime(DATE* pVal) override { return GetTime(FsiTime::kCreated, pVal); }
+  STDMETHODIMP put_CreationTime(DATE newVal) override { return PutTime(FsiTime::kCreated, newVal); }
   STDMETHODIMP get_LastAccessedTime(DATE* pVal) override {
-    return GetTime(&FsiNode::accessed, pVal);
+    return GetTime(FsiTime::kAccessed, pVal);
   }
   STDMETHODIMP put_LastAccessedTime(DATE newVal) override {
-    return PutTime(&FsiNode::accessed, newVal);
+    return PutTime(FsiTime::kAccessed, newVal);
   }
   STDMETHODIMP get_LastModifiedTime(DATE* pVal) override {
-    return GetTime(&FsiNode::modified, pVal);
+    return GetTime(FsiTime::kModified, pVal);
   }
   STDMETHODIMP put_LastModifiedTime(DATE newVal) override {
-    return PutTime(&FsiNode::modified, newVal);
+    return PutTime(FsiTime::kModified, newVal);
   }
   STDMETHODIMP get_IsHidden(VARIANT_BOOL* pVal) override {
     if (pVal == nullptr) return E_POINTER;
@@ -141,37 +142,37 @@ class Item : public ComObjectOn<DispatchImpl<Interface>, Interface, IID_IDispatc
   }
 
   const std::shared_ptr<FsiTree>& tree() const { return tree_; }
-  const std::shared_ptr<FsiNode>& node() const { return node_; }
+  const FsiNodeRef& node() const { return node_; }
 
  protected:
   const std::shared_ptr<FsiTree> tree_;
-  const std::shared_ptr<FsiNode> node_;
+  const FsiNodeRef node_;
 
  private:
-  HRESULT GetTime(iso9660::Timestamp FsiNode::*field, DATE* pVal) {
+  HRESULT GetTime(FsiTime which, DATE* pVal) {
     if (pVal == nullptr) return E_POINTER;
     std::lock_guard<std::mutex> hold(tree_->mutex);
-    *pVal = ToDate((*node_).*field);
+    *pVal = ToDate(node_->Time(which));
     return S_OK;
   }
-  HRESULT PutTime(iso9660::Timestamp FsiNode::*field, DATE value) {
+  HRESULT PutTime(FsiTime which, DATE value) {
     iso9660::Timestamp t;
     if (!FromDate(value, &t)) return IMAPI_E_INVALID_DATE;
     std::lock_guard<std::mutex> hold(tree_->mutex);
-    (*node_).*field = t;
+    node_->SetTime(which, t);
     return S_OK;
   }
 };
 
 class FileItem final : public Item<IFsiFileItem, IID_IFsiFileItem> {
  public:
-  FileItem(std::shared_ptr<FsiTree> tree, std::shared_ptr<FsiNode> node)
+  FileItem(std::shared_ptr<FsiTree> tree, FsiNodeRef node)
       : Item(kFileDescription, std::move(tree), std::move(node)) {}
 
   STDMETHODIMP get_DataSize(LONGLONG* pVal) override {
     if (pVal == nullptr) return E_POINTER;
     std::lock_guard<std::mutex> hold(tree_->mutex);
-    *pVal = node_->data ? static_cast<LONGLONG>(node_->data->size()) : 0;
+    *pVal = static_cast<LONGLONG>(node_->DataSize());
     return S_OK;
   }
   STDMETHODIMP get_DataSize32BitLow(LONG* pVal) override {
@@ -190,9 +191,16 @@ class FileItem final : public Item<IFsiFileItem, IID_IFsiFileItem> {
     if (pVal == nullptr) return E_POINTER;
     *pVal = nullptr;
     std::shared_ptr<iso9660::DataSource> data;
+    std::string found_path;
     {
       std::lock_guard<std::mutex> hold(tree_->mutex);
-      data = node_->data;
+      data = node_->data();
+      if (!data) found_path = node_->FoundPath();
+    }
+    if (!found_path.empty()) {
+      return SHCreateStreamOnFileEx(PosixToWindowsPath(found_path).c_str(),
+                                    STGM_READ | STGM_SHARE_DENY_NONE, FILE_ATTRIBUTE_NORMAL,
+                                    FALSE, nullptr, pVal);
     }
     if (!data) return IMAPI_E_FILE_NOT_FOUND;
     if (auto* from_stream = dynamic_cast<StreamSource*>(data.get())) {
@@ -213,14 +221,14 @@ class FileItem final : public Item<IFsiFileItem, IID_IFsiFileItem> {
     std::shared_ptr<StreamSource> data = StreamSource::Create(newVal, &hr);
     if (!data) return IMAPI_E_DATA_STREAM_CREATE_FAILURE;
     std::lock_guard<std::mutex> hold(tree_->mutex);
-    node_->data = std::move(data);
+    node_->set_data(std::move(data));
     return S_OK;
   }
 };
 
 class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem> {
  public:
-  DirectoryItem(std::shared_ptr<FsiTree> tree, std::shared_ptr<FsiNode> node)
+  DirectoryItem(std::shared_ptr<FsiTree> tree, FsiNodeRef node)
       : Item(kDirectoryDescription, std::move(tree), std::move(node)) {}
 
   STDMETHODIMP get__NewEnum(IEnumVARIANT** NewEnum) override {
@@ -235,13 +243,13 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
   STDMETHODIMP get_Item(BSTR path, IFsiItem** item) override {
     if (item == nullptr) return E_POINTER;
     *item = nullptr;
-    std::shared_ptr<FsiNode> found;
+    FsiNodeRef found;
     {
       std::lock_guard<std::mutex> hold(tree_->mutex);
       HRESULT hr;
       FsiNode* node = Resolve(node_.get(), TextOf(path), &hr);
       if (node == nullptr) return hr;
-      found = node->shared_from_this();
+      found = RefTo(*node);
     }
     return MakeItem(tree_, found, IID_IFsiItem, reinterpret_cast<void**>(item));
   }
@@ -249,7 +257,7 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
   STDMETHODIMP get_Count(LONG* Count) override {
     if (Count == nullptr) return E_POINTER;
     std::lock_guard<std::mutex> hold(tree_->mutex);
-    *Count = static_cast<LONG>(node_->children.size());
+    *Count = static_cast<LONG>(node_->folder->children().size());
     return S_OK;
   }
 
@@ -259,8 +267,8 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
     HRESULT hr;
     FsiNode* parent = ParentFor(node_.get(), TextOf(path), &name, &hr);
     if (parent == nullptr) return hr;
-    auto made = std::make_shared<FsiNode>(name, true);
-    made->created = made->accessed = made->modified = NowStamp();
+    FsiNodeRef made = FsiNode::Make(NameKey(name), true);
+    made->SetAllTimes(NowStamp());
     return Attach(parent, std::move(made));
   }
 
@@ -275,13 +283,13 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
     HRESULT hr;
     FsiNode* parent = ParentFor(node_.get(), TextOf(path), &name, &hr);
     if (parent == nullptr) return hr;
-    if (parent->index.count(name) != 0) return IMAPI_E_DUP_NAME;
-    auto made = std::make_shared<FsiNode>(name, false);
+    std::string key = NameKey(name);
+    if (parent->folder->Find(key) != FsiFolder::kNone) return IMAPI_E_DUP_NAME;
+    FsiNodeRef made = FsiNode::Make(std::move(key), false);
     const int64_t ticks = (static_cast<int64_t>(stat.mtime.dwHighDateTime) << 32) |
                           stat.mtime.dwLowDateTime;
-    made->modified = ticks != 0 ? iso9660::TimestampFromFileTimeTicks(ticks) : NowStamp();
-    made->created = made->accessed = made->modified;
-    made->data = std::make_shared<StreamSource>(fileData, stat.cbSize.QuadPart);
+    made->SetAllTimes(ticks != 0 ? iso9660::TimestampFromFileTimeTicks(ticks) : NowStamp());
+    made->set_data(std::make_shared<StreamSource>(fileData, stat.cbSize.QuadPart));
     return Attach(parent, std::move(made));
   }
 
@@ -310,33 +318,33 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
     // The scan runs without the lock: it may take long, and nothing of the
     // image is touched until it is complete.
     iso9660::Status status;
-    std::shared_ptr<FsiNode> scanned = ScanDirectory(posix, with_base ? base : L"", &status);
+    FsiNodeRef scanned =
+        ScanDirectory(posix, with_base ? NameKey(base) : std::string(), &status);
     if (!scanned) return IMAPI_E_DIRECTORY_READ_FAILURE;
-    scanned->created = scanned->accessed = scanned->modified =
-        iso9660::Timestamp{static_cast<int64_t>(st.st_mtim.tv_sec),
-                           static_cast<uint32_t>(st.st_mtim.tv_nsec)};
+    scanned->SetAllTimes(iso9660::Timestamp{static_cast<int64_t>(st.st_mtim.tv_sec),
+                                            static_cast<uint32_t>(st.st_mtim.tv_nsec)});
     scanned->hidden = !base.empty() && base[0] == L'.';
 
     std::lock_guard<std::mutex> hold(tree_->mutex);
     if (with_base) return Attach(node_.get(), std::move(scanned));
     // Contents only: all of it or nothing.
-    for (const std::shared_ptr<FsiNode>& child : scanned->children) {
-      if (node_->index.count(child->name) != 0) return IMAPI_E_DUP_NAME;
+    for (const FsiNodeRef& child : scanned->folder->children()) {
+      if (node_->folder->Find(child->key) != FsiFolder::kNone) return IMAPI_E_DUP_NAME;
     }
-    std::vector<std::shared_ptr<FsiNode>> children = std::move(scanned->children);
-    scanned->index.clear();
-    for (std::shared_ptr<FsiNode>& child : children) Attach(node_.get(), std::move(child));
+    for (FsiNodeRef& child : scanned->folder->TakeChildren()) {
+      Attach(node_.get(), std::move(child));
+    }
     return S_OK;
   }
 
   STDMETHODIMP Add(IFsiItem* item) override {
     if (item == nullptr) return E_POINTER;
     std::shared_ptr<FsiTree> tree;
-    std::shared_ptr<FsiNode> node;
+    FsiNodeRef node;
     if (!ItemParts(item, &tree, &node) || tree != tree_) return IMAPI_E_NOT_IN_FILE_SYSTEM;
     std::lock_guard<std::mutex> hold(tree_->mutex);
     if (node == tree_->root) return IMAPI_E_NOT_IN_FILE_SYSTEM;
-    if (node_->index.count(node->name) != 0) return IMAPI_E_DUP_NAME;
+    if (node_->folder->Find(node->key) != FsiFolder::kNone) return IMAPI_E_DUP_NAME;
     if (node->parent != nullptr) return IMAPI_E_NOT_IN_FILE_SYSTEM;
     // A directory must not end up inside itself.
     for (const FsiNode* up = node_.get(); up != nullptr; up = up->parent) {
@@ -355,8 +363,10 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
     FsiNode* node = Resolve(node_.get(), path, &hr);
     if (node == nullptr) return hr;
     if (tree && !node->directory) return IMAPI_E_NOT_DIR;
-    if (!tree && node->directory && !node->children.empty()) return IMAPI_E_DIR_NOT_EMPTY;
-    Detach(node->parent, node->name);
+    if (!tree && node->directory && !node->folder->children().empty()) {
+      return IMAPI_E_DIR_NOT_EMPTY;
+    }
+    Detach(node);
     return S_OK;
   }
 };
@@ -368,7 +378,7 @@ iso9660::Timestamp NowStamp() {
   return iso9660::TimestampFromFileTimeTicks(now);
 }
 
-HRESULT MakeItem(const std::shared_ptr<FsiTree>& tree, const std::shared_ptr<FsiNode>& node,
+HRESULT MakeItem(const std::shared_ptr<FsiTree>& tree, const FsiNodeRef& node,
                  REFIID riid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
@@ -384,7 +394,7 @@ HRESULT MakeItem(const std::shared_ptr<FsiTree>& tree, const std::shared_ptr<Fsi
   return hr;
 }
 
-bool ItemParts(IFsiItem* item, std::shared_ptr<FsiTree>* tree, std::shared_ptr<FsiNode>* node) {
+bool ItemParts(IFsiItem* item, std::shared_ptr<FsiTree>* tree, FsiNodeRef* node) {
   if (auto* directory = dynamic_cast<DirectoryItem*>(item)) {
     *tree = directory->tree();
     *node = directory->node();

@@ -28,11 +28,11 @@ namespace imapi2fs {
 
 // A new item object over `node` of `tree`: a directory item for a
 // directory, a file item for a file. *out receives IFsiItem.
-HRESULT MakeItem(const std::shared_ptr<FsiTree>& tree, const std::shared_ptr<FsiNode>& node,
+HRESULT MakeItem(const std::shared_ptr<FsiTree>& tree, const FsiNodeRef& node,
                  REFIID riid, void** out);
 
 // The tree and node behind an item of ours; false for any other object.
-bool ItemParts(IFsiItem* item, std::shared_ptr<FsiTree>* tree, std::shared_ptr<FsiNode>* node);
+bool ItemParts(IFsiItem* item, std::shared_ptr<FsiTree>* tree, FsiNodeRef* node);
 
 // The port clock's now, as item times are stamped.
 iso9660::Timestamp NowStamp();

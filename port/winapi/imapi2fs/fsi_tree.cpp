@@ -2,7 +2,7 @@
 
 #include <imapi2fserror.h>
 
-#include <winapi/path.h>
+#include <functional>
 
 namespace winapi {
 namespace imapi2fs {
@@ -10,30 +10,125 @@ namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-std::shared_ptr<FsiNode> FromEngine(const iso9660::Node& source, std::wstring name) {
-  auto node = std::make_shared<FsiNode>(std::move(name), source.is_directory());
-  node->created = node->accessed = node->modified = source.mtime();
-  node->hidden = source.hidden();
-  node->data = source.source();
-  for (const std::unique_ptr<iso9660::Node>& child : source.children()) {
-    std::shared_ptr<FsiNode> copy = FromEngine(*child, NameFromUtf8(child->name()));
-    copy->parent = node.get();
-    // The engine's names are unique within a directory, and so are their
-    // wide forms: no check needed.
-    node->index.emplace(copy->name, copy.get());
-    node->children.push_back(std::move(copy));
-  }
-  return node;
-}
+size_t HashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
 
 }  // namespace
 
-FsiNode::~FsiNode() {
-  // Items may outlive their parent; they must not point at it.
-  for (const std::shared_ptr<FsiNode>& child : children) child->parent = nullptr;
+size_t FsiFolder::Find(std::string_view key) const {
+  if (slots_.empty()) return kNone;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = HashOf(key) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    const size_t position = slots_[i] - 1;
+    if (children_[position]->key == key) return position;
+  }
+  return kNone;
 }
 
-FsiTree::FsiTree() : root(std::make_shared<FsiNode>(std::wstring(), true)) {}
+void FsiFolder::Add(FsiNodeRef child) {
+  const bool taken = Find(child->key) != kNone;
+  children_.push_back(std::move(child));
+  if (!taken) Index(children_.size() - 1);
+}
+
+void FsiFolder::RemoveAt(size_t position) {
+  children_.erase(children_.begin() + static_cast<ptrdiff_t>(position));
+  // The positions after it moved: index them again (removal is rare, and
+  // costs a pass over the folder as the erase does).
+  Reindex();
+}
+
+std::vector<FsiNodeRef> FsiFolder::TakeChildren() {
+  std::vector<FsiNodeRef> taken;
+  taken.swap(children_);
+  slots_.clear();
+  used_ = 0;
+  return taken;
+}
+
+void FsiFolder::Index(size_t position) {
+  if ((used_ + 1) * 4 > slots_.size() * 3) {
+    std::vector<uint32_t> old(slots_.empty() ? 8 : slots_.size() * 2, 0);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t slot : old) {
+      if (slot == 0) continue;
+      size_t i = HashOf(children_[slot - 1]->key) & mask;
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t i = HashOf(children_[position]->key) & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = static_cast<uint32_t>(position + 1);
+  ++used_;
+}
+
+void FsiFolder::Reindex() {
+  slots_.assign(slots_.size(), 0);
+  used_ = 0;
+  for (size_t position = 0; position < children_.size(); ++position) {
+    if (Find(children_[position]->key) == kNone) Index(position);
+  }
+}
+
+FsiNode::FsiNode(std::string key, bool directory)
+    : key(std::move(key)),
+      directory(directory),
+      folder(directory ? std::make_unique<FsiFolder>() : nullptr) {}
+
+FsiNode::~FsiNode() {
+  // Items may outlive their parent; they must not point at it.
+  if (folder) {
+    for (const FsiNodeRef& child : folder->children()) child->parent = nullptr;
+  }
+}
+
+iso9660::Timestamp FsiNode::Time(FsiTime which) const {
+  if (which == FsiTime::kModified || !rare_ || !rare_->times_apart) return modified_;
+  return which == FsiTime::kCreated ? rare_->created : rare_->accessed;
+}
+
+void FsiNode::SetTime(FsiTime which, const iso9660::Timestamp& value) {
+  if (Time(which) == value) return;
+  Rare& rare = MakeRare();
+  if (!rare.times_apart) {
+    rare.created = rare.accessed = modified_;
+    rare.times_apart = true;
+  }
+  switch (which) {
+    case FsiTime::kCreated:
+      rare.created = value;
+      break;
+    case FsiTime::kAccessed:
+      rare.accessed = value;
+      break;
+    case FsiTime::kModified:
+      modified_ = value;
+      break;
+  }
+}
+
+void FsiNode::SetAllTimes(const iso9660::Timestamp& value) {
+  modified_ = value;
+  if (rare_) rare_->times_apart = false;
+}
+
+const std::shared_ptr<iso9660::DataSource>& FsiNode::data() const {
+  static const std::shared_ptr<iso9660::DataSource> kNone;
+  return rare_ ? rare_->data : kNone;
+}
+
+void FsiNode::set_data(std::shared_ptr<iso9660::DataSource> data) {
+  MakeRare().data = std::move(data);
+}
+
+FsiNode::Rare& FsiNode::MakeRare() {
+  if (!rare_) rare_ = std::make_unique<Rare>();
+  return *rare_;
+}
+
+FsiTree::FsiTree() : root(FsiNode::Make(std::string(), true)) {}
 
 bool IsValidItemName(const std::wstring& name) {
   if (name.empty() || name == L"." || name == L"..") return false;
@@ -58,10 +153,24 @@ bool IsValidItemName(const std::wstring& name) {
 }
 
 FsiNode* FindChild(const FsiNode& directory, const std::wstring& name) {
-  auto exact = directory.index.find(name);
-  if (exact != directory.index.end()) return exact->second;
-  for (const std::shared_ptr<FsiNode>& child : directory.children) {
-    if (NamesEqualNoCase(child->name, name)) return child.get();
+  if (!directory.folder) return nullptr;
+  const FsiFolder& folder = *directory.folder;
+  const size_t exact = folder.Find(NameKey(name));
+  if (exact != FsiFolder::kNone) return folder.children()[exact].get();
+  for (const FsiNodeRef& child : folder.children()) {
+    if (KeyEqualsNoCase(child->key, name)) return child.get();
+  }
+  return nullptr;
+}
+
+FsiNodeRef RefTo(const FsiNode& node) {
+  const FsiFolder& folder = *node.parent->folder;
+  const size_t position = folder.Find(node.key);
+  if (position != FsiFolder::kNone && folder.children()[position].get() == &node) {
+    return folder.children()[position];
+  }
+  for (const FsiNodeRef& child : folder.children()) {
+    if (child.get() == &node) return child;
   }
   return nullptr;
 }
@@ -106,39 +215,38 @@ FsiNode* Resolve(FsiNode* start, const std::wstring& path, HRESULT* hr) {
   return node;
 }
 
-HRESULT Attach(FsiNode* directory, std::shared_ptr<FsiNode> child) {
-  if (directory->index.count(child->name) != 0) return IMAPI_E_DUP_NAME;
+HRESULT Attach(FsiNode* directory, FsiNodeRef child) {
+  if (directory->folder->Find(child->key) != FsiFolder::kNone) return IMAPI_E_DUP_NAME;
   child->parent = directory;
-  directory->index.emplace(child->name, child.get());
-  directory->children.push_back(std::move(child));
+  directory->folder->Add(std::move(child));
   return S_OK;
 }
 
-void Detach(FsiNode* directory, const std::wstring& name) {
-  auto found = directory->index.find(name);
-  if (found == directory->index.end()) return;
-  FsiNode* target = found->second;
-  directory->index.erase(found);
-  for (auto it = directory->children.begin(); it != directory->children.end(); ++it) {
-    if (it->get() == target) {
-      target->parent = nullptr;
-      directory->children.erase(it);
-      break;
+void Detach(FsiNode* child) {
+  FsiNode* directory = child->parent;
+  if (directory == nullptr) return;
+  const auto& children = directory->folder->children();
+  for (size_t position = 0; position < children.size(); ++position) {
+    if (children[position].get() == child) {
+      child->parent = nullptr;
+      directory->folder->RemoveAt(position);
+      return;
     }
   }
 }
 
 std::wstring FullPath(const FsiNode& node) {
-  if (node.parent == nullptr) return node.name.empty() ? L"\\" : L"\\" + node.name;
+  if (node.parent == nullptr) return node.key.empty() ? L"\\" : L"\\" + node.Name();
   std::wstring path;
   for (const FsiNode* n = &node; n != nullptr && n->parent != nullptr; n = n->parent) {
-    path.insert(0, L"\\" + n->name);
+    path.insert(0, L"\\" + n->Name());
   }
   return path;
 }
 
 void CountBelow(const FsiNode& node, long* files, long* directories) {
-  for (const std::shared_ptr<FsiNode>& child : node.children) {
+  if (!node.folder) return;
+  for (const FsiNodeRef& child : node.folder->children()) {
     if (child->directory) {
       ++*directories;
       CountBelow(*child, files, directories);
@@ -146,39 +254,6 @@ void CountBelow(const FsiNode& node, long* files, long* directories) {
       ++*files;
     }
   }
-}
-
-std::shared_ptr<FsiNode> ScanDirectory(const std::string& posix_dir, const std::wstring& name,
-                                       iso9660::Status* status) {
-  // The engine's scanner already knows links, loops and hidden names; a
-  // scratch tree of its own is the price of reusing it, and is gone again
-  // once copied.
-  iso9660::Tree scratch;
-  *status = iso9660::Tree::AddDirectoryContents(posix_dir, scratch.root());
-  if (!status->ok()) return nullptr;
-  return FromEngine(*scratch.root(), name);
-}
-
-HRESULT CopyToEngine(const FsiNode& node, iso9660::Node* into, uint64_t max_file_size) {
-  for (const std::shared_ptr<FsiNode>& child : node.children) {
-    iso9660::Status status;
-    const std::string name = NameToUtf8(child->name);
-    iso9660::Node* made;
-    if (child->directory) {
-      made = into->AddDirectory(name, child->modified, &status);
-    } else {
-      if (!child->data) return IMAPI_E_DATA_STREAM_READ_FAILURE;
-      if (child->data->size() >= max_file_size) return IMAPI_E_DATA_TOO_BIG;
-      made = into->AddFile(name, child->data, child->modified, &status);
-    }
-    if (made == nullptr) return IMAPI_E_FSI_INTERNAL_ERROR;
-    made->set_hidden(child->hidden);
-    if (child->directory) {
-      const HRESULT hr = CopyToEngine(*child, made, max_file_size);
-      if (FAILED(hr)) return hr;
-    }
-  }
-  return S_OK;
 }
 
 }  // namespace imapi2fs

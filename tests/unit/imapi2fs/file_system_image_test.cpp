@@ -13,6 +13,7 @@
 
 #include <iso9660/reader.h>
 #include <winapi/clock.h>
+#include <winapi/com_object.h>
 #include <winapi/com_ptr.h>
 #include <winapi/memory_stream.h>
 
@@ -37,10 +38,15 @@ class FileSystemImageTest : public ::testing::Test {
   void SetUp() override {
     winapi::clock::UseVirtualTime(winapi::clock::FromUnixSeconds(1766059200));
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    MakeImage(&image_, &root_);
+  }
+
+  // A new image object and its root.
+  static void MakeImage(ComPtr<IFileSystemImage>* image, ComPtr<IFsiDirectoryItem>* root) {
     ASSERT_EQ(CoCreateInstance(CLSID_MsftFileSystemImage, nullptr, CLSCTX_ALL,
-                               IID_IFileSystemImage, image_.GetVoidAddressOf()),
+                               IID_IFileSystemImage, image->GetVoidAddressOf()),
               S_OK);
-    ASSERT_EQ(image_->get_Root(root_.GetAddressOf()), S_OK);
+    ASSERT_EQ((*image)->get_Root(root->GetAddressOf()), S_OK);
   }
   void TearDown() override {
     root_.Reset();
@@ -300,11 +306,8 @@ TEST_F(FileSystemImageTest, SourceThatChangedOrVanishedFailsTheRead) {
     SCOPED_TRACE(c.what);
     const std::string folder = "case" + std::to_string(index++);
     ComPtr<IFileSystemImage> image;
-    ASSERT_EQ(CoCreateInstance(CLSID_MsftFileSystemImage, nullptr, CLSCTX_ALL,
-                               IID_IFileSystemImage, image.GetVoidAddressOf()),
-              S_OK);
     ComPtr<IFsiDirectoryItem> root;
-    ASSERT_EQ(image->get_Root(root.GetAddressOf()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeImage(&image, &root));
     zztest::MakeDirs(dir_.File(folder));
     zztest::WriteFileBytes(dir_.File(folder + "/data.bin"), std::string(5000, 'd'));
     if (c.as_stream) {
@@ -409,3 +412,191 @@ TEST_F(FileSystemImageTest, BootOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream that only tells its size: enough for AddFile and the layout.
+class SizedStream final
+    : public winapi::ComObject<IStream, IID_ISequentialStream, IID_IStream> {
+ public:
+  explicit SizedStream(ULONGLONG size) : size_(size) {}
+  STDMETHODIMP Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+  STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP Commit(DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP Revert() override { return E_NOTIMPL; }
+  STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP Stat(STATSTG* stat, DWORD) override {
+    *stat = STATSTG();
+    stat->type = STGTY_STREAM;
+    stat->cbSize.QuadPart = size_;
+    return S_OK;
+  }
+  STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  const ULONGLONG size_;
+};
+
+std::wstring NameOf(IFsiItem* item) {
+  BSTR name = nullptr;
+  EXPECT_EQ(item->get_Name(&name), S_OK);
+  std::wstring text = name != nullptr ? std::wstring(name, SysStringLen(name)) : L"";
+  SysFreeString(name);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(FileSystemImageTest, WhatTheLayoutCannotTakeFailsTheResult) {
+  struct Case {
+    const char* what;
+    HRESULT expected;
+    void (*build)(IFileSystemImage* image, IFsiDirectoryItem* root);
+  } cases[] = {
+      {"a file item never given data", IMAPI_E_DATA_STREAM_READ_FAILURE,
+       [](IFileSystemImage* image, IFsiDirectoryItem* root) {
+         ComPtr<IFsiFileItem> file;
+         ASSERT_EQ(image->CreateFileItem(Bstr(L"nodata.bin"), file.GetAddressOf()), S_OK);
+         ASSERT_EQ(root->Add(file.Get()), S_OK);
+       }},
+      {"a file of 4 GiB", IMAPI_E_DATA_TOO_BIG,
+       [](IFileSystemImage*, IFsiDirectoryItem* root) {
+         ComPtr<IStream> big;
+         big.Attach(new SizedStream(0x100000000ull));
+         ASSERT_EQ(root->AddDirectory(Bstr(L"deep")), S_OK);
+         ASSERT_EQ(root->AddFile(Bstr(L"deep\\big.bin"), big.Get()), S_OK);
+       }},
+      // Windows names that UTF-8 cannot carry (lone surrogates) are two
+      // items, but one name on the disc.
+      {"two names one on the disc", IMAPI_E_FSI_INTERNAL_ERROR,
+       [](IFileSystemImage*, IFsiDirectoryItem* root) {
+         ASSERT_EQ(root->AddDirectory(Bstr(std::wstring(L"a") + wchar_t(0xD800))), S_OK);
+         ASSERT_EQ(root->AddDirectory(Bstr(std::wstring(L"a") + wchar_t(0xD801))), S_OK);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComPtr<IFileSystemImage> image;
+    ComPtr<IFsiDirectoryItem> root;
+    ASSERT_NO_FATAL_FAILURE(MakeImage(&image, &root));
+    c.build(image.Get(), root.Get());
+    ComPtr<IFileSystemImageResult> result;
+    EXPECT_EQ(image->CreateResultImage(result.GetAddressOf()), c.expected);
+  }
+}
+
+TEST_F(FileSystemImageTest, NamesUtf8CannotCarryStayExactItems) {
+  const std::wstring first = std::wstring(L"a") + wchar_t(0xD800);
+  const std::wstring second = std::wstring(L"a") + wchar_t(0xDBFF);
+  ASSERT_EQ(root_->AddDirectory(Bstr(first)), S_OK);
+  ASSERT_EQ(root_->AddDirectory(Bstr(second)), S_OK);
+  EXPECT_EQ(root_->AddDirectory(Bstr(first)), IMAPI_E_DUP_NAME);
+  for (const std::wstring& name : {first, second}) {
+    ComPtr<IFsiItem> item;
+    ASSERT_EQ(root_->get_Item(Bstr(name), item.GetAddressOf()), S_OK);
+    EXPECT_EQ(NameOf(item.Get()), name);
+  }
+}
+
+TEST_F(FileSystemImageTest, ItemTimesAreOneUntilSetApart) {
+  zztest::MakeDirs(dir_.File("src"));
+  zztest::WriteFileBytes(dir_.File("src/f.txt"), "f");
+  ASSERT_EQ(root_->AddTree(Bstr(dir_.WinPath("src")), VARIANT_FALSE), S_OK);
+  ComPtr<IFsiItem> item;
+  ASSERT_EQ(root_->get_Item(Bstr(L"f.txt"), item.GetAddressOf()), S_OK);
+  DATE created = 0, accessed = 0, modified = 0;
+  ASSERT_EQ(item->get_CreationTime(&created), S_OK);
+  ASSERT_EQ(item->get_LastAccessedTime(&accessed), S_OK);
+  ASSERT_EQ(item->get_LastModifiedTime(&modified), S_OK);
+  // A found file is timed by its last write, all three.
+  EXPECT_EQ(created, modified);
+  EXPECT_EQ(accessed, modified);
+  EXPECT_GT(modified, 40000.0);  // after 2009
+
+  // Each set alone changes that one only.
+  ASSERT_EQ(item->put_CreationTime(36526.0), S_OK);  // 2000-01-01
+  ASSERT_EQ(item->put_LastModifiedTime(36527.5), S_OK);
+  DATE now_created = 0, now_accessed = 0, now_modified = 0;
+  ASSERT_EQ(item->get_CreationTime(&now_created), S_OK);
+  ASSERT_EQ(item->get_LastAccessedTime(&now_accessed), S_OK);
+  ASSERT_EQ(item->get_LastModifiedTime(&now_modified), S_OK);
+  EXPECT_EQ(now_created, 36526.0);
+  EXPECT_EQ(now_accessed, accessed);
+  EXPECT_EQ(now_modified, 36527.5);
+  // Another item object over the same node sees the same times.
+  ComPtr<IFsiItem> again;
+  ASSERT_EQ(root_->get_Item(Bstr(L"F.TXT"), again.GetAddressOf()), S_OK);
+  ASSERT_EQ(again->get_CreationTime(&now_created), S_OK);
+  EXPECT_EQ(now_created, 36526.0);
+}
+
+TEST_F(FileSystemImageTest, ItemsAndResultsOutliveTheirTree) {
+  zztest::MakeDirs(dir_.File("src/inner"));
+  zztest::WriteFileBytes(dir_.File("src/inner/kept.txt"), "kept bytes");
+  zztest::WriteFileBytes(dir_.File("src/moved.txt"), "moved bytes");
+  ASSERT_EQ(root_->AddTree(Bstr(dir_.WinPath("src")), VARIANT_TRUE), S_OK);
+  ComPtr<IFsiItem> kept;
+  ASSERT_EQ(root_->get_Item(Bstr(L"src\\inner\\kept.txt"), kept.GetAddressOf()), S_OK);
+  ComPtr<IFsiItem> moved;
+  ASSERT_EQ(root_->get_Item(Bstr(L"src\\moved.txt"), moved.GetAddressOf()), S_OK);
+
+  // A found file taken out and put elsewhere still reads its source.
+  ASSERT_EQ(root_->Remove(Bstr(L"src\\moved.txt")), S_OK);
+  ASSERT_EQ(root_->Add(moved.Get()), S_OK);
+  ComPtr<IStream> stream = ResultStream();
+  ASSERT_TRUE(stream);
+  // The image reads the sources without the tree it was laid out from.
+  ASSERT_EQ(root_->RemoveTree(Bstr(L"src")), S_OK);
+  root_.Reset();
+  image_.Reset();
+  ASSERT_EQ(Dump(stream.Get()), S_OK);
+  auto reader = Open();
+  EXPECT_EQ(FileOnImage(reader.get(), "moved.txt"), "moved bytes");
+  EXPECT_EQ(FileOnImage(reader.get(), "src/inner/kept.txt"), "kept bytes");
+
+  // The item whose folders went with the tree is a detached item now.
+  BSTR path = nullptr;
+  ASSERT_EQ(kept->get_FullPath(&path), S_OK);
+  EXPECT_STREQ(path, L"\\kept.txt");
+  SysFreeString(path);
+  ComPtr<IFsiFileItem> file;
+  ASSERT_EQ(kept.As(IID_IFsiFileItem, &file), S_OK);
+  LONGLONG size = 0;
+  ASSERT_EQ(file->get_DataSize(&size), S_OK);
+  EXPECT_EQ(size, 10);
+  ComPtr<IStream> data;
+  ASSERT_EQ(file->get_Data(data.GetAddressOf()), S_OK);
+  char bytes[16] = {};
+  ULONG got = 0;
+  ASSERT_EQ(data->Read(bytes, sizeof(bytes), &got), S_OK);
+  EXPECT_EQ(std::string(bytes, got), "kept bytes");
+}
+
+TEST_F(FileSystemImageTest, FoundNamesWindowsShowsAsOthersReadTheirOwnFiles) {
+  // U+F022 on disk is what the Windows side shows '"' as: its item name is
+  // U+F022, which the layout records as '"', yet the bytes come from the
+  // file found.
+  zztest::MakeDirs(dir_.File("src"));
+  zztest::WriteFileBytes(dir_.File("src/\xef\x80\xa2pua.txt"), "private use");
+  ASSERT_EQ(root_->AddTree(Bstr(dir_.WinPath("src")), VARIANT_FALSE), S_OK);
+  ComPtr<IFsiItem> item;
+  ASSERT_EQ(root_->get_Item(Bstr(std::wstring(1, wchar_t(0xF022)) + L"pua.txt"),
+                            item.GetAddressOf()),
+            S_OK);
+  ComPtr<IFsiFileItem> file;
+  ASSERT_EQ(item.As(IID_IFsiFileItem, &file), S_OK);
+  ComPtr<IStream> data;
+  ASSERT_EQ(file->get_Data(data.GetAddressOf()), S_OK);
+  char bytes[32] = {};
+  ULONG got = 0;
+  ASSERT_EQ(data->Read(bytes, sizeof(bytes), &got), S_OK);
+  EXPECT_EQ(std::string(bytes, got), "private use");
+  ASSERT_EQ(Dump(ResultStream().Get()), S_OK);
+  EXPECT_EQ(FileOnImage(Open().get(), "\"pua.txt"), "private use");
+}
