@@ -5,8 +5,10 @@
 // "C:\home\ann\a.txt" and back. A relative path stays relative, with
 // backslashes ("docs/a.txt" -> "docs\a.txt"); the library resolves it
 // against the working directory as POSIX does. Names are UTF-8 on the POSIX
-// side and wide on the Windows side; a byte sequence that is not UTF-8 comes
-// through as U+FFFD, since the library cannot name such a file anyway.
+// side and wide on the Windows side; each byte of a sequence that is not
+// UTF-8 travels as U+DC00 + the byte (U+DC80..U+DCFF, never a character of
+// its own), as in the library's file layer, and turns back into that byte,
+// so that such a file can still be named.
 //
 // Other drives (the optical drives D:, E:, ...) have no POSIX form here:
 // their files exist only through the library's file layer.
@@ -42,7 +44,7 @@ inline std::wstring WideFromUtf8(const std::string& utf8) {
       ok = false;
     }
     if (!ok) {
-      out.push_back(static_cast<wchar_t>(0xFFFD));
+      out.push_back(static_cast<wchar_t>(0xDC00 + lead));
       ++i;
       continue;
     }
@@ -58,7 +60,8 @@ inline std::wstring WideFromUtf8(const std::string& utf8) {
   return out;
 }
 
-// Wide text -> UTF-8; unpaired surrogates become U+FFFD.
+// Wide text -> UTF-8; an escaped byte (U+DC80..U+DCFF on its own) becomes
+// that byte again, other unpaired surrogates U+FFFD.
 inline std::string Utf8FromWide(const std::wstring& wide) {
   std::string out;
   for (size_t i = 0; i < wide.size(); ++i) {
@@ -68,6 +71,9 @@ inline std::string Utf8FromWide(const std::wstring& wide) {
         static_cast<uint32_t>(wide[i + 1]) < 0xE000) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(wide[i + 1]) - 0xDC00);
       ++i;
+    } else if (cp >= 0xDC80 && cp <= 0xDCFF) {
+      out.push_back(static_cast<char>(cp - 0xDC00));
+      continue;
     } else if ((cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) {
       cp = 0xFFFD;
     }

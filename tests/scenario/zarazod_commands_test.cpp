@@ -350,4 +350,16 @@ TEST_F(ToolCommandsTest, JsonForScripts) {
 }
 
 }  // namespace
+// A folder's entries given by "DIR/" one by one: a name that is not UTF-8
+// is burned and checked as it is inside a folder, by both methods.
+TEST_F(ToolCommandsTest, ANameThatIsNotUtf8BurnsWhenGivenByItself) {
+  MakeDirs(dir_.File("odd"));
+  WriteFileBytes(dir_.File("odd/bad\xFF.txt"), "not utf-8");
+  for (const char* method : {"image", "fly"}) {
+    ProcessResult run = Run({"--emulate", "cd-r", "burn", "--method", method, "odd/"});
+    EXPECT_EQ(0, run.exit_code) << method << "\n" << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, "verifying: 1 of 1 files\n")) << method << "\n" << run.out;
+  }
+}
+
 }  // namespace zztest

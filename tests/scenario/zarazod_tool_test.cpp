@@ -171,9 +171,12 @@ TEST(PosixPathTest, ConvertsBothWaysWithCAsTheRoot) {
   // The optical drives have no POSIX form.
   EXPECT_EQ("", qvlib::posixpath::ToPosix(L"E:\\a.txt"));
   // Each byte of what is not UTF-8 (a stray continuation, an overlong
-  // form, a cut sequence) stands for U+FFFD.
-  EXPECT_EQ(L"a\uFFFDb\uFFFD\uFFFDc\uFFFD\uFFFD",
-            qvlib::posixpath::WideFromUtf8("a\x80" "b\xC0\xAF" "c\xE6\x97"));
+  // form, a cut sequence) travels as U+DC00 + the byte, as the library's
+  // file layer names it, and comes back as that byte.
+  const std::string odd = "/a\x80" "b\xC0\xAF" "c\xE6\x97";
+  EXPECT_EQ(L"C:\\a\xDC80" L"b\xDCC0\xDCAF" L"c\xDCE6\xDC97",
+            qvlib::posixpath::ToWindows(odd));
+  EXPECT_EQ(odd, qvlib::posixpath::ToPosix(qvlib::posixpath::ToWindows(odd)));
 }
 
 TEST_F(ToolTest, DrivesListsEveryWriterWithItsMedium) {

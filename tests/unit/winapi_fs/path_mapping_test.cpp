@@ -208,6 +208,8 @@ TEST(PathMapping, CharactersWindowsForbidsTravelAsPrivateUse) {
       {"back\\slash", L"back\xF05C" L"slash"},
       {"tab\tbell\x07", L"tab\xF009" L"bell\xF007"},
       {"plain;name.txt", L"plain;name.txt"},
+      // Bytes that are not UTF-8 travel escaped, one by one.
+      {"bad\xFF\xC3.txt", L"bad\xDCFF\xDCC3.txt"},
   };
   zztest::TempDir dir;
   for (const Case& c : cases) {
