@@ -32,8 +32,8 @@ mode_t LessUmask(mode_t mode) {
 
 }  // namespace
 
-AtomicReplace::AtomicReplace(std::string target, mode_t new_file_mode)
-    : target_(std::move(target)), new_file_mode_(new_file_mode) {}
+AtomicReplace::AtomicReplace(std::string target, mode_t new_file_mode, bool durable)
+    : target_(std::move(target)), new_file_mode_(new_file_mode), durable_(durable) {}
 
 AtomicReplace::~AtomicReplace() { Discard(); }
 
@@ -88,7 +88,7 @@ DWORD AtomicReplace::Write(const void* data, size_t size) {
 
 DWORD AtomicReplace::Commit() {
   if (failure_ == ERROR_SUCCESS && fd_ < 0) failure_ = ERROR_INVALID_HANDLE;
-  if (failure_ == ERROR_SUCCESS && ::fsync(fd_) != 0) {
+  if (failure_ == ERROR_SUCCESS && durable_ && ::fsync(fd_) != 0) {
     failure_ = Win32FromErrno(errno);
   }
   if (fd_ >= 0) {
@@ -107,6 +107,7 @@ DWORD AtomicReplace::Commit() {
     return failure_;
   }
   temporary_.clear();
+  if (!durable_) return ERROR_SUCCESS;
   // The new name lives in the folder: without this the rename may be lost
   // with the power although the data is safe.
   const int folder =
@@ -119,8 +120,8 @@ DWORD AtomicReplace::Commit() {
 }
 
 DWORD ReplaceFileContent(const std::string& target, const std::string& bytes,
-                         mode_t new_file_mode) {
-  AtomicReplace replace(target, new_file_mode);
+                         mode_t new_file_mode, bool durable) {
+  AtomicReplace replace(target, new_file_mode, durable);
   DWORD error = replace.Open();
   if (error == ERROR_SUCCESS) error = replace.Write(bytes.data(), bytes.size());
   if (error == ERROR_SUCCESS) error = replace.Commit();

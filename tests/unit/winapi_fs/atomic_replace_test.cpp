@@ -34,6 +34,11 @@ TEST(AtomicReplace, KeepsTheTargetsPermissionsAndGivesANewFileTheUsualOnes) {
   ASSERT_EQ(ERROR_SUCCESS, ReplaceFileContent(kept, "new content"));
   EXPECT_EQ("new content", ReadFileBytes(kept));
   EXPECT_EQ(0640u, ModeOf(kept));
+  // Without the flushes the replacement is just as whole.
+  ASSERT_EQ(ERROR_SUCCESS, ReplaceFileContent(kept, "unflushed", 0666, /*durable=*/false));
+  EXPECT_EQ("unflushed", ReadFileBytes(kept));
+  EXPECT_EQ(0640u, ModeOf(kept));
+  EXPECT_EQ(std::vector<std::string>{"kept"}, ListDir(dir.path()));
 
   const mode_t mask = ::umask(027);
   const std::string fresh = dir.File("fresh");

@@ -6,8 +6,11 @@
 // (created exclusively beside the target, on its file system), which takes
 // the target's permissions (a first file: `new_file_mode` less the umask);
 // Commit flushes it, renames it over the target and flushes the folder, so
-// that the rename itself survives. An object that is not committed removes
-// its temporary file when it goes, on every path.
+// that the rename itself survives. Without `durable` nothing is flushed:
+// readers still see the old content or the new, whole, but a power cut may
+// bring back the old one (for a record of data that is not flushed either,
+// where waiting for the disk would buy nothing). An object that is not
+// committed removes its temporary file when it goes, on every path.
 //
 // Paths are POSIX paths. One object belongs to one thread; any number of
 // objects may replace the same target at once (the last commit wins).
@@ -25,7 +28,8 @@ namespace fs {
 
 class AtomicReplace final {
  public:
-  explicit AtomicReplace(std::string target, mode_t new_file_mode = 0666);
+  explicit AtomicReplace(std::string target, mode_t new_file_mode = 0666,
+                         bool durable = true);
   ~AtomicReplace();
   AtomicReplace(const AtomicReplace&) = delete;
   AtomicReplace& operator=(const AtomicReplace&) = delete;
@@ -47,6 +51,7 @@ class AtomicReplace final {
 
   const std::string target_;
   const mode_t new_file_mode_;
+  const bool durable_;
   std::string temporary_;
   int fd_ = -1;
   DWORD failure_ = ERROR_SUCCESS;
@@ -54,7 +59,7 @@ class AtomicReplace final {
 
 // Open, Write and Commit of `bytes` in one call.
 DWORD ReplaceFileContent(const std::string& target, const std::string& bytes,
-                         mode_t new_file_mode = 0666);
+                         mode_t new_file_mode = 0666, bool durable = true);
 
 }  // namespace fs
 }  // namespace winapi

@@ -456,7 +456,7 @@ class FileStore final : public MediumStore {
 
   void SaveTrayOpen(bool open) override {
     // A tray that cannot be recorded only comes back as described.
-    fs::ReplaceFileContent(tray_path_, open ? "open\n" : "closed\n");
+    fs::ReplaceFileContent(tray_path_, open ? "open\n" : "closed\n", 0666, /*durable=*/false);
   }
 
  private:
@@ -628,8 +628,13 @@ class FileStore final : public MediumStore {
                           static_cast<unsigned>(description_.medium),
                           StateWord(medium.state),
                           static_cast<unsigned long long>(medium.used));
+    // The image this describes is not flushed to the disk (a burn waits
+    // for no disk), so the record is not either: it stays whole and
+    // atomic, and an fsync would only cost each burn a journal commit
+    // (tens of milliseconds; most of a second behind a large image).
     return fs::ReplaceFileContent(state_path_,
-                                  std::string(text, static_cast<size_t>(length)));
+                                  std::string(text, static_cast<size_t>(length)), 0666,
+                                  /*durable=*/false);
   }
 
   const DriveDescription description_;
