@@ -18,7 +18,7 @@ namespace {
 // A multiple of the block size; large enough that the read calls cost
 // little, small enough that the chunk is still in the cache when the CRC
 // runs over it.
-constexpr DWORD kChunkSize = 4 * CCRCHelper::kBlockSize;
+constexpr DWORD kChunkSize = 16 * CCRCHelper::kBlockSize;
 
 // One per thread: a file check runs nothing else meanwhile, and a fresh
 // buffer per file would cost page faults on every small file.
