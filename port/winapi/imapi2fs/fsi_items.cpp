@@ -14,6 +14,7 @@
 #include <winapi/type_description.h>
 
 #include "fsi_scan.h"
+#include "parked_file.h"
 #include "stream_source.h"
 
 namespace winapi {
@@ -208,6 +209,12 @@ class FileItem final : public Item<IFsiFileItem, IID_IFsiFileItem> {
       (*pVal)->AddRef();
       return S_OK;
     }
+    const std::string* parked = ParkedPath(*data);
+    if (parked != nullptr) {
+      return SHCreateStreamOnFileEx(PosixToWindowsPath(*parked).c_str(),
+                                    STGM_READ | STGM_SHARE_DENY_NONE, FILE_ATTRIBUTE_NORMAL,
+                                    FALSE, nullptr, pVal);
+    }
     if (auto* from_file = dynamic_cast<iso9660::FileSource*>(data.get())) {
       const std::wstring path = PosixToWindowsPath(from_file->path());
       return SHCreateStreamOnFileEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_NONE,
@@ -289,7 +296,9 @@ class DirectoryItem final : public Item<IFsiDirectoryItem, IID_IFsiDirectoryItem
     const int64_t ticks = (static_cast<int64_t>(stat.mtime.dwHighDateTime) << 32) |
                           stat.mtime.dwLowDateTime;
     made->SetAllTimes(ticks != 0 ? iso9660::TimestampFromFileTimeTicks(ticks) : NowStamp());
-    made->set_data(std::make_shared<StreamSource>(fileData, stat.cbSize.QuadPart));
+    std::shared_ptr<iso9660::DataSource> parked = ParkFileStream(fileData, stat);
+    made->set_data(parked ? std::move(parked)
+                          : std::make_shared<StreamSource>(fileData, stat.cbSize.QuadPart));
     return Attach(parent, std::move(made));
   }
 

@@ -300,6 +300,12 @@ TEST_F(FileSystemImageTest, SourceThatChangedOrVanishedFailsTheRead) {
        [](const std::string& p) { zztest::WriteFileBytes(p, std::string(9000, 'g')); }},
       {"tree file vanished", false, [](const std::string& p) { unlink(p.c_str()); }},
       {"stream file shrank", true, [](const std::string& p) { zztest::WriteFileBytes(p, "s"); }},
+      // Another file of the same size in its place: not the file added.
+      {"stream file replaced", true,
+       [](const std::string& p) {
+         zztest::WriteFileBytes(p + ".new", std::string(5000, 'n'));
+         rename((p + ".new").c_str(), p.c_str());
+       }},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -322,6 +328,41 @@ TEST_F(FileSystemImageTest, SourceThatChangedOrVanishedFailsTheRead) {
     c.change(dir_.File(folder + "/data.bin"));
     EXPECT_EQ(Dump(stream.Get()), IMAPI_E_DATA_STREAM_INCONSISTENCY);
   }
+}
+
+// Files added one by one as streams over files do not each keep a
+// descriptor open until the image is read: a folder of thousands given that
+// way would run out of them.
+TEST_F(FileSystemImageTest, FilesAddedAsStreamsHoldNoDescriptorEach) {
+  auto open_descriptors = [] { return zztest::ListDir("/proc/self/fd").size(); };
+  zztest::MakeDirs(dir_.File("many"));
+  for (int i = 0; i < 50; ++i) {
+    zztest::WriteFileBytes(dir_.File("many/f" + std::to_string(i)), "file " + std::to_string(i));
+  }
+  const size_t before = open_descriptors();
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    ASSERT_EQ(root_->AddFile(Bstr(std::wstring(name.begin(), name.end())),
+                             FileStream("many/" + name).Get()),
+              S_OK);
+  }
+  EXPECT_LT(open_descriptors(), before + 5);
+  // Read from their files when the image is.
+  ASSERT_EQ(Dump(ResultStream().Get()), S_OK);
+  auto reader = Open();
+  EXPECT_EQ(FileOnImage(reader.get(), "f7"), "file 7");
+  EXPECT_EQ(FileOnImage(reader.get(), "f49"), "file 49");
+  // The item still gives its data as a stream.
+  ComPtr<IFsiItem> item;
+  ASSERT_EQ(root_->get_Item(Bstr(L"f7"), item.GetAddressOf()), S_OK);
+  ComPtr<IFsiFileItem> file;
+  ASSERT_EQ(item->QueryInterface(IID_IFsiFileItem, file.GetVoidAddressOf()), S_OK);
+  ComPtr<IStream> data;
+  ASSERT_EQ(file->get_Data(data.GetAddressOf()), S_OK);
+  char bytes[16] = {};
+  ULONG got = 0;
+  ASSERT_EQ(data->Read(bytes, sizeof bytes, &got), S_OK);
+  EXPECT_EQ(std::string(bytes, got), "file 7");
 }
 
 TEST_F(FileSystemImageTest, ResultStreamSeeksAndStats) {
