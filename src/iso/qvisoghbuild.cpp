@@ -158,20 +158,16 @@ HRESULT CQVIsoGHImpl::CreateDirTreeEx(const QVIsoPathPairs& vssPaths,
       L"DWORD_PTR CQVIsoGHImpl::CreateDirTreeEx(straInFilePaths, "
       L"straOutFilePaths, lpDirTreeOut)");
   HRESULT hr = S_OK;
-  std::vector<std::wstring> sources;
-  std::vector<std::wstring> destinations;
   for (const QVIsoPathPair& pair : vssPaths) {
     if (!PathFileExistsW(pair.first.c_str())) {
       log->LogError(L"Input file doesn't exist : \"%s\"", pair.first.c_str());
       return static_cast<HRESULT>(
           log->LogExitReturnHex(static_cast<DWORD>(E_INVALIDARG)));
     }
-    sources.push_back(pair.first);
-    destinations.push_back(pair.second);
   }
   // The burn's check walked these very sources a moment ago: its tree is
   // what it checked, and what goes on the disc.
-  if (DirectoryTree* surveyed = TakeSurveyedTree(sources, destinations)) {
+  if (DirectoryTree* surveyed = TakeSurveyedTree(vssPaths)) {
     MergeDirectoryTree(tree, surveyed);
     DestroyDirectoryTree(surveyed);
     return static_cast<HRESULT>(log->LogExitReturnHex(static_cast<DWORD>(hr)));

@@ -65,11 +65,12 @@ KeepSurveyedTree::~KeepSurveyedTree() {
   if (--t_keep_depth == 0) DropKept();
 }
 
-DirectoryTree* TakeSurveyedTree(const std::vector<std::wstring>& sources,
-                                const std::vector<std::wstring>& destinations) {
-  if (t_kept == nullptr || t_kept->sources != sources ||
-      t_kept->destinations != destinations) {
-    return nullptr;
+DirectoryTree* TakeSurveyedTree(const QVIsoPathPairs& pairs) {
+  if (t_kept == nullptr || t_kept->sources.size() != pairs.size()) return nullptr;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (t_kept->sources[i] != pairs[i].first || t_kept->destinations[i] != pairs[i].second) {
+      return nullptr;
+    }
   }
   DirectoryTree* tree = t_kept->tree.release();
   DropKept();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "iso/qviso.h"
+
 class DirectoryTree;
 
 namespace qviso {
@@ -58,8 +60,7 @@ class KeepSurveyedTree {
 // The tree kept on this thread by a survey of exactly these pairs (in this
 // order), handed over once; null when there is none (no scope, another
 // survey, different pairs) and the caller walks the sources itself.
-DirectoryTree* TakeSurveyedTree(const std::vector<std::wstring>& sources,
-                                const std::vector<std::wstring>& destinations);
+DirectoryTree* TakeSurveyedTree(const QVIsoPathPairs& pairs);
 
 }  // namespace qviso
 

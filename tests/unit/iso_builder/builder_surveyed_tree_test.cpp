@@ -32,7 +32,9 @@ class SurveyedTreeTest : public BuilderTest {
 
   // Takes the kept tree, if any: how many entries it holds, -1 for none.
   long long Take(const std::vector<std::wstring>& destinations) {
-    std::unique_ptr<DirectoryTree> tree(qviso::TakeSurveyedTree(sources_, destinations));
+    qviso::QVIsoPathPairs pairs;
+    for (size_t i = 0; i < sources_.size(); ++i) pairs.emplace_back(sources_[i], destinations[i]);
+    std::unique_ptr<DirectoryTree> tree(qviso::TakeSurveyedTree(pairs));
     return tree ? static_cast<long long>(tree->CountEntries()) : -1;
   }
 
