@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
 #include <string_view>
 #include <utility>
 
 #include "iso9660/source_policy.h"
+#include "iso9660/source_walk.h"
 #include "native_file.h"
 #include "path_parts.h"
 
@@ -26,78 +26,63 @@ void SetStatus(Status* out, Status value) {
   if (out) *out = std::move(value);
 }
 
-// Directories on the way down, by volume and file, so that a link back to
-// an ancestor ends the scan instead of recursing without end.
-using Ancestors = std::set<std::pair<uint64_t, uint64_t>>;
+// Fills a tree from a walk of a folder: each folder the walk enters is the
+// one its entries go into.
+class TreeFiller final : public SourceVisitor {
+ public:
+  TreeFiller(Node* into, const ScanOptions& options) : options_(options), folders_{into} {}
 
-Status ScanInto(const std::string& directory, Node* into,
-                const ScanOptions& options, Ancestors* ancestors, int depth);
-
-// `named` marks an entry the caller asked for by name: it goes in even
-// when hidden entries are left out.
-Status AddOne(const std::string& path, const std::string& name, Node* into,
-              const ScanOptions& options, Ancestors* ancestors, int depth,
-              bool named = false) {
-  SourceStat st;
-  int err = 0;
-  SourceKind kind = ExamineSourcePath(path, &st, &err);
-  if (st.link && !options.follow_symlinks) return Status();
-  if (kind == SourceKind::kUnreadable) {
-    return Status(err == ENOENT ? StatusCode::kNotFound : StatusCode::kIo,
-                  "cannot stat " + path + ": " + native::ErrorText(err), err);
-  }
-  if (kind == SourceKind::kDirectory && ancestors->count({st.volume, st.file_id}) != 0) {
-    kind = SourceKind::kLinkLoop;
-  }
-  if (!IsIncluded(kind)) {
-    if (options.left_out) options.left_out(path, kind);
+  Status Folder(const std::string& /*path*/, SourceEntry* entry, bool* enter) override {
+    const bool hidden = entry->name[0] == '.';
+    if (hidden && !options_.include_hidden) return Status();
+    Node* dir = nullptr;
+    Status status = FolderIn(folders_.back(), entry->name, entry->stat.modified, hidden, &dir);
+    if (!status.ok()) return status;
+    folders_.push_back(dir);
+    *enter = true;
     return Status();
   }
-  const bool hidden = name[0] == '.';
-  if (hidden && !options.include_hidden && !named) return Status();
-  Status status;
-  if (kind == SourceKind::kDirectory) {
-    Node* dir = into->Find(name);
-    if (dir == nullptr) {
-      dir = into->AddDirectory(name, st.modified, &status);
-      if (!dir) return status;
-      dir->set_hidden(hidden);
-    } else if (!dir->is_directory()) {
-      return Status(StatusCode::kExists,
-                    "a file and a directory both named " + dir->Path());
-    }
-    const auto key = std::make_pair(st.volume, st.file_id);
-    ancestors->insert(key);
-    status = ScanInto(path, dir, options, ancestors, depth + 1);
-    ancestors->erase(key);
-    return status;
-  }
-  Node* file = into->AddFile(name, FileSource::WithSize(path, st.size), st.modified, &status);
-  if (!file) return status;
-  file->set_hidden(hidden);
-  return Status();
-}
+  void Leave() override { folders_.pop_back(); }
 
-Status ScanInto(const std::string& directory, Node* into,
-                const ScanOptions& options, Ancestors* ancestors, int depth) {
-  if (depth > 4096) {
-    return Status(StatusCode::kTooLarge, "tree too deep at " + directory);
+  Status File(const std::string& path, SourceEntry* entry) override {
+    const bool hidden = entry->name[0] == '.';
+    if (hidden && !options_.include_hidden) return Status();
+    return AddFileTo(folders_.back(), entry->name, path, entry->stat, hidden);
   }
-  std::vector<std::string> names;
-  if (const int err = native::ListDirectory(directory, &names)) {
-    return Status(err == ENOENT ? StatusCode::kNotFound : StatusCode::kIo,
-                  "cannot list " + directory + ": " + native::ErrorText(err), err);
+
+  void LeftOut(const std::string& path, SourceKind kind) override {
+    if (options_.left_out) options_.left_out(path, kind);
   }
-  const std::string prefix =
-      directory.empty() || directory.back() == '/' ? directory
-                                                   : directory + "/";
-  for (const std::string& name : names) {
-    Status status =
-        AddOne(prefix + name, name, into, options, ancestors, depth);
-    if (!status.ok()) return status;
+
+  // The directory `name` of `into`, made when missing; a file of that name
+  // is a conflict.
+  static Status FolderIn(Node* into, const std::string& name, Timestamp mtime, bool hidden,
+                         Node** dir) {
+    Status status;
+    *dir = into->Find(name);
+    if (*dir == nullptr) {
+      *dir = into->AddDirectory(name, mtime, &status);
+      if (*dir == nullptr) return status;
+      (*dir)->set_hidden(hidden);
+    } else if (!(*dir)->is_directory()) {
+      return Status(StatusCode::kExists, "a file and a directory both named " + (*dir)->Path());
+    }
+    return Status();
   }
-  return Status();
-}
+
+  static Status AddFileTo(Node* into, const std::string& name, const std::string& path,
+                          const SourceStat& st, bool hidden) {
+    Status status;
+    Node* file = into->AddFile(name, FileSource::WithSize(path, st.size), st.modified, &status);
+    if (file == nullptr) return status;
+    file->set_hidden(hidden);
+    return Status();
+  }
+
+ private:
+  const ScanOptions& options_;
+  std::vector<Node*> folders_;
+};
 
 }  // namespace
 
@@ -278,17 +263,8 @@ Status Tree::AddDirectoryContents(const std::string& directory, Node* into,
   if (into == nullptr || !into->is_directory()) {
     return Status(StatusCode::kNotADirectory, "target is not a directory");
   }
-  Ancestors ancestors;
-  native::Info st;
-  if (const int err = native::Stat(directory, true, &st)) {
-    return Status(StatusCode::kNotFound,
-                  "cannot stat " + directory + ": " + native::ErrorText(err), err);
-  }
-  if (!st.directory) {
-    return Status(StatusCode::kNotADirectory, directory + " is not a directory");
-  }
-  ancestors.insert({st.volume, st.file_id});
-  return ScanInto(directory, into, options, &ancestors, 0);
+  TreeFiller filler(into, options);
+  return WalkSourceFolder(directory, &filler, {options.follow_symlinks});
 }
 
 Status Tree::AddPath(const std::string& path, Node* into,
@@ -304,8 +280,26 @@ Status Tree::AddPath(const std::string& path, Node* into,
   if (!ValidName(name)) {
     return Status(StatusCode::kInvalidArgument, "no name in path " + path);
   }
-  Ancestors ancestors;
-  return AddOne(trimmed, name, into, options, &ancestors, 0, true);
+  SourceStat st;
+  int err = 0;
+  const SourceKind kind = ExamineSourcePath(trimmed, &st, &err);
+  if (st.link && !options.follow_symlinks) return Status();
+  if (kind == SourceKind::kUnreadable) {
+    return Status(err == ENOENT ? StatusCode::kNotFound : StatusCode::kIo,
+                  "cannot stat " + trimmed + ": " + native::ErrorText(err), err);
+  }
+  if (!IsIncluded(kind)) {
+    if (options.left_out) options.left_out(trimmed, kind);
+    return Status();
+  }
+  // Asked for by name: it goes in even when hidden entries are left out.
+  const bool hidden = name[0] == '.';
+  if (kind == SourceKind::kFile) return TreeFiller::AddFileTo(into, name, trimmed, st, hidden);
+  Node* dir = nullptr;
+  Status status = TreeFiller::FolderIn(into, name, st.modified, hidden, &dir);
+  if (!status.ok()) return status;
+  TreeFiller filler(dir, options);
+  return WalkSourceFolder(trimmed, &filler, {options.follow_symlinks});
 }
 
 }  // namespace iso9660
